@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QColor>
+#include <QSize>
+#include <QString>
+#include <QVariant>
+
+// Group and key names of the settings file, with their defaults, written once here.
+namespace ConfigKeys {
+inline const QString WindowGroup = QStringLiteral("Window");
+inline const QString Width = QStringLiteral("Width");
+inline const QString Height = QStringLiteral("Height");
+inline const QString State = QStringLiteral("State");
+inline const QString ToolbarState = QStringLiteral("ToolbarState");
+inline const QString StatusbarState = QStringLiteral("StatusbarState");
+inline const QString SidebarState = QStringLiteral("SidebarState");
+inline const QString SidebarWidth = QStringLiteral("SidebarWidth");
+constexpr int DefaultWidth = 1000;
+constexpr int DefaultHeight = 600;
+constexpr int DefaultState = 0;
+constexpr int DefaultToolbarState = 0;
+constexpr int DefaultStatusbarState = 1;
+constexpr int DefaultSidebarState = 1;
+constexpr int DefaultSidebarWidth = 200;
+
+inline const QString ReadingGroup = QStringLiteral("Reading");
+inline const QString CurrentBook = QStringLiteral("CurrentBook");
+inline const QString FontFamily = QStringLiteral("FontFamily");
+inline const QString FontSize = QStringLiteral("FontSize");
+inline const QString LineSpace = QStringLiteral("LineSpace");
+inline const QString CharacterSpace = QStringLiteral("CharacterSpace");
+inline const QString ParagraphSpace = QStringLiteral("ParagraphSpace");
+inline const QString RemoveEmptyLine = QStringLiteral("RemoveEmptyLine");
+inline const QString DarkMode = QStringLiteral("DarkMode");
+inline const QString TextColorR = QStringLiteral("TextColorR");
+inline const QString TextColorG = QStringLiteral("TextColorG");
+inline const QString TextColorB = QStringLiteral("TextColorB");
+inline const QString TextColorA = QStringLiteral("TextColorA");
+inline const QString BackgroundColorR = QStringLiteral("BackgroundColorR");
+inline const QString BackgroundColorG = QStringLiteral("BackgroundColorG");
+inline const QString BackgroundColorB = QStringLiteral("BackgroundColorB");
+inline const QString BackgroundColorA = QStringLiteral("BackgroundColorA");
+inline const QString DefaultFontFamily = QString();
+constexpr double DefaultFontSize = 12.0;
+constexpr double DefaultLineSpace = 1.1;
+constexpr double DefaultCharacterSpace = 1.0;
+constexpr int DefaultParagraphSpace = 2;
+constexpr bool DefaultRemoveEmptyLine = false;
+constexpr bool DefaultDarkMode = false;
+
+inline const QString WebGroup = QStringLiteral("Web");
+inline const QString SearchEngine = QStringLiteral("SearchEngine");
+inline const QString TranslateEngine = QStringLiteral("TranslateEngine");
+inline const QString DefaultSearchEngine = QStringLiteral("Baidu");
+inline const QString DefaultTranslateEngine = QStringLiteral("Youdao");
+
+inline const QString LibraryGroup = QStringLiteral("Library");
+inline const QString HistoryGroup = QStringLiteral("History");
+inline const QString BookmarkGroup = QStringLiteral("Bookmark");
+inline const QString ShotcutsGroup = QStringLiteral("Shotcuts");
+
+inline const QString TimestampFormat = QStringLiteral("yyyyMMddHHmmss");
+} // namespace ConfigKeys
+
+// Where the settings file is, typed accessors with their defaults, and the reading records.
+// Nothing is cached: every access opens the file afresh, so a value written anywhere is seen
+// by the next read.
+class ReaderConfig
+{
+public:
+    static ReaderConfig *Instance();
+    ReaderConfig();
+
+    QString organizationName() const { return m_organizationName; }
+    QString applicationName() const { return m_applicationName; }
+
+    // One access: a fresh QSettings, one group, one key.
+    QVariant value(const QString &group, const QString &key,
+                   const QVariant &defaultValue = QVariant()) const;
+    void setValue(const QString &group, const QString &key, const QVariant &value) const;
+    QStringList childKeys(const QString &group) const;
+    void removeKey(const QString &group, const QString &key) const;
+    void removeGroup(const QString &group) const;
+
+    QSize windowSize() const;
+    void setWindowSize(const QSize &size) const;
+    int toolbarState() const;
+    int statusbarState() const;
+    int sidebarState() const;
+    double lineSpace() const;
+    bool darkMode() const;
+    QColor textColor() const;
+    void setTextColor(const QColor &color) const;
+    QColor backgroundColor() const;
+    void setBackgroundColor(const QColor &color) const;
+    QString searchEngine() const;
+
+    void addBook(const QString &path) const;
+    void setCurrentBook(const QString &name) const;
+    QString currentBook() const;
+    QString readingHistoryItem(const QString &key) const;
+    void addBookmark(const QString &book, int page, const QString &title) const;
+
+    // A book's stored page; a name that is also a setting key of "Reading" has none.
+    int bookPosition(const QString &book) const;
+    bool setBookPosition(const QString &book, int page) const;
+    static bool isReservedReadingKey(const QString &name);
+
+    // QSettings reads '/' and '\' in a key as a group path. Book names and page titles are
+    // turned into keys with these two characters escaped, and back again when listed.
+    static QString toKey(const QString &name);
+    static QString fromKey(const QString &key);
+
+private:
+    QString m_organizationName;
+    QString m_applicationName;
+    static ReaderConfig *_inst;
+};
