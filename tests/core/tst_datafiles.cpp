@@ -10,7 +10,8 @@
 
 #include "utils.h"
 
-namespace {
+namespace
+{
 
 const QString SampleUtf8 = QStringLiteral(QB_SOURCE_DIR "/data/sample/qingshan.txt");
 const QString SampleGbk = QStringLiteral(QB_SOURCE_DIR "/data/sample/qingshan_gbk.txt");
@@ -81,12 +82,13 @@ void TestDataFiles::sampleHeadingsAreFound()
         if (is_toc_item(line.trimmed()))
             found << line.trimmed();
     }
-    // Exactly the chapter headings, in order: body lines that start with 第 (第五天, 第一片)
-    // must not split a chapter, and each heading style the sample shows off must be found.
+    // Exactly the chapter headings, in order: a paragraph that opens with 第一棵 must not split
+    // a chapter, and every heading style the sample shows off (章 and 回; Chinese, full-width
+    // and ASCII numerals) must be found.
     const QStringList expected = {
-        QStringLiteral("第一章 山雨"),   QStringLiteral("第二章 渡口"),
+        QStringLiteral("第一章 山雨"),     QStringLiteral("第二章 渡口"),
         QStringLiteral("第三回 灯下谈茶"), QStringLiteral("第４章 石桥"),
-        QStringLiteral("第五章 集市"),   QStringLiteral("第6章 归雁"),
+        QStringLiteral("第五章 集市"),     QStringLiteral("第6章 归雁"),
         QStringLiteral("第七章 青山依旧"),
     };
     QCOMPARE(found, expected);
