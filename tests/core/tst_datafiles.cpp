@@ -14,7 +14,7 @@ namespace
 {
 
 const QString SampleUtf8 = QStringLiteral(QB_SOURCE_DIR "/data/sample/qingshan.txt");
-const QString SampleGbk = QStringLiteral(QB_SOURCE_DIR "/data/sample/qingshan_gbk.txt");
+const QString SampleGbk = QStringLiteral(QB_SOURCE_DIR "/data/sample/qingshan-gbk.txt");
 
 QByteArray readAll(const QString &path)
 {
