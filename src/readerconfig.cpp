@@ -1,2 +1,240 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "readerconfig.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+#include <QObject>
+#include <QSettings>
+#include <QStringList>
+
+ReaderConfig *ReaderConfig::_inst = nullptr;
+
+ReaderConfig *ReaderConfig::Instance()
+{
+    if (!_inst)
+        _inst = new ReaderConfig();
+    return _inst;
+}
+
+ReaderConfig::ReaderConfig()
+    : m_organizationName(QCoreApplication::organizationName()),
+      m_applicationName(QCoreApplication::applicationName())
+{
+}
+
+QVariant ReaderConfig::value(const QString &group, const QString &key,
+                             const QVariant &defaultValue) const
+{
+    QSettings settings(m_organizationName, m_applicationName);
+    settings.beginGroup(group);
+    return settings.value(key, defaultValue);
+}
+
+void ReaderConfig::setValue(const QString &group, const QString &key, const QVariant &value) const
+{
+    QSettings settings(m_organizationName, m_applicationName);
+    settings.beginGroup(group);
+    settings.setValue(key, value);
+    settings.endGroup();
+}
+
+QStringList ReaderConfig::childKeys(const QString &group) const
+{
+    QSettings settings(m_organizationName, m_applicationName);
+    settings.beginGroup(group);
+    return settings.childKeys();
+}
+
+void ReaderConfig::removeKey(const QString &group, const QString &key) const
+{
+    // Inside a group, remove("") empties the whole group: an empty key must not do that.
+    if (key.isEmpty())
+        return;
+    QSettings settings(m_organizationName, m_applicationName);
+    settings.beginGroup(group);
+    settings.remove(key);
+    settings.endGroup();
+}
+
+void ReaderConfig::removeGroup(const QString &group) const
+{
+    QSettings settings(m_organizationName, m_applicationName);
+    settings.beginGroup(group);
+    settings.remove(QString());
+    settings.endGroup();
+}
+
+QSize ReaderConfig::windowSize() const
+{
+    const int width =
+        value(ConfigKeys::WindowGroup, ConfigKeys::Width, ConfigKeys::DefaultWidth).toInt();
+    const int height =
+        value(ConfigKeys::WindowGroup, ConfigKeys::Height, ConfigKeys::DefaultHeight).toInt();
+    return QSize(width, height);
+}
+
+void ReaderConfig::setWindowSize(const QSize &size) const
+{
+    setValue(ConfigKeys::WindowGroup, ConfigKeys::Width, size.width());
+    setValue(ConfigKeys::WindowGroup, ConfigKeys::Height, size.height());
+}
+
+int ReaderConfig::toolbarState() const
+{
+    return value(ConfigKeys::WindowGroup, ConfigKeys::ToolbarState, ConfigKeys::DefaultToolbarState)
+        .toInt();
+}
+
+int ReaderConfig::statusbarState() const
+{
+    return value(ConfigKeys::WindowGroup, ConfigKeys::StatusbarState,
+                 ConfigKeys::DefaultStatusbarState)
+        .toInt();
+}
+
+int ReaderConfig::sidebarState() const
+{
+    return value(ConfigKeys::WindowGroup, ConfigKeys::SidebarState, ConfigKeys::DefaultSidebarState)
+        .toInt();
+}
+
+double ReaderConfig::lineSpace() const
+{
+    return value(ConfigKeys::ReadingGroup, ConfigKeys::LineSpace, ConfigKeys::DefaultLineSpace)
+        .toDouble();
+}
+
+bool ReaderConfig::darkMode() const
+{
+    return value(ConfigKeys::ReadingGroup, ConfigKeys::DarkMode, ConfigKeys::DefaultDarkMode)
+        .toBool();
+}
+
+QColor ReaderConfig::textColor() const
+{
+    QColor color;
+    color.setRed(value(ConfigKeys::ReadingGroup, ConfigKeys::TextColorR, 0).toInt());
+    color.setGreen(value(ConfigKeys::ReadingGroup, ConfigKeys::TextColorG, 0).toInt());
+    color.setBlue(value(ConfigKeys::ReadingGroup, ConfigKeys::TextColorB, 0).toInt());
+    color.setAlpha(value(ConfigKeys::ReadingGroup, ConfigKeys::TextColorA, 255).toInt());
+    return color;
+}
+
+void ReaderConfig::setTextColor(const QColor &color) const
+{
+    setValue(ConfigKeys::ReadingGroup, ConfigKeys::TextColorR, color.red());
+    setValue(ConfigKeys::ReadingGroup, ConfigKeys::TextColorG, color.green());
+    setValue(ConfigKeys::ReadingGroup, ConfigKeys::TextColorB, color.blue());
+    setValue(ConfigKeys::ReadingGroup, ConfigKeys::TextColorA, color.alpha());
+}
+
+QColor ReaderConfig::backgroundColor() const
+{
+    QColor color;
+    color.setRed(value(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorR, 204).toInt());
+    color.setGreen(value(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorG, 250).toInt());
+    color.setBlue(value(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorB, 226).toInt());
+    color.setAlpha(value(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorA, 255).toInt());
+    return color;
+}
+
+void ReaderConfig::setBackgroundColor(const QColor &color) const
+{
+    setValue(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorR, color.red());
+    setValue(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorG, color.green());
+    setValue(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorB, color.blue());
+    setValue(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorA, color.alpha());
+}
+
+QString ReaderConfig::searchEngine() const
+{
+    return value(ConfigKeys::WebGroup, ConfigKeys::SearchEngine, ConfigKeys::DefaultSearchEngine)
+        .toString();
+}
+
+void ReaderConfig::addBook(const QString &path) const
+{
+    const QFileInfo info(path);
+    const QString name = info.baseName();
+    // A file called ".txt" has no book name, and an empty key would stand for the whole group.
+    if (!info.exists() || name.isEmpty()) {
+        qDebug() << path << QObject::tr(" not exists") << "\n";
+        return;
+    }
+    setValue(ConfigKeys::LibraryGroup, toKey(name), path);
+}
+
+void ReaderConfig::setCurrentBook(const QString &name) const
+{
+    setValue(ConfigKeys::ReadingGroup, ConfigKeys::CurrentBook, name);
+    const QString stamp = QDateTime::currentDateTime().toString(ConfigKeys::TimestampFormat);
+    setValue(ConfigKeys::HistoryGroup, stamp, name);
+}
+
+QString ReaderConfig::currentBook() const
+{
+    return value(ConfigKeys::ReadingGroup, ConfigKeys::CurrentBook, QString()).toString();
+}
+
+QString ReaderConfig::readingHistoryItem(const QString &key) const
+{
+    return value(ConfigKeys::HistoryGroup, key, QString()).toString();
+}
+
+void ReaderConfig::addBookmark(const QString &book, int page, const QString &title) const
+{
+    if (book.isEmpty())
+        return;
+    // Joined piece by piece rather than by successive arg() calls: an escaped name holds
+    // "%2F", which a later arg() would take for its own placeholder.
+    const QString key =
+        toKey(book) + QLatin1Char('_') + toKey(title) + QLatin1Char('_') + QString::number(page);
+    const QString stamp = QDateTime::currentDateTime().toString(ConfigKeys::TimestampFormat);
+    setValue(ConfigKeys::BookmarkGroup, key, stamp);
+}
+
+int ReaderConfig::bookPosition(const QString &book) const
+{
+    if (isReservedReadingKey(book))
+        return 0;
+    return value(ConfigKeys::ReadingGroup, toKey(book), 0).toInt();
+}
+
+bool ReaderConfig::setBookPosition(const QString &book, int page) const
+{
+    if (isReservedReadingKey(book))
+        return false;
+    setValue(ConfigKeys::ReadingGroup, toKey(book), page);
+    return true;
+}
+
+bool ReaderConfig::isReservedReadingKey(const QString &name)
+{
+    static const QStringList reserved = {
+        ConfigKeys::CurrentBook,      ConfigKeys::FontFamily,       ConfigKeys::FontSize,
+        ConfigKeys::LineSpace,        ConfigKeys::CharacterSpace,   ConfigKeys::ParagraphSpace,
+        ConfigKeys::RemoveEmptyLine,  ConfigKeys::DarkMode,         ConfigKeys::TextColorR,
+        ConfigKeys::TextColorG,       ConfigKeys::TextColorB,       ConfigKeys::TextColorA,
+        ConfigKeys::BackgroundColorR, ConfigKeys::BackgroundColorG, ConfigKeys::BackgroundColorB,
+        ConfigKeys::BackgroundColorA,
+    };
+    return name.isEmpty() || reserved.contains(name);
+}
+
+QString ReaderConfig::toKey(const QString &name)
+{
+    QString key = name;
+    key.replace(QLatin1Char('/'), QLatin1String("%2F"));
+    key.replace(QLatin1Char('\\'), QLatin1String("%5C"));
+    return key;
+}
+
+QString ReaderConfig::fromKey(const QString &key)
+{
+    QString name = key;
+    name.replace(QLatin1String("%2F"), QLatin1String("/"), Qt::CaseInsensitive);
+    name.replace(QLatin1String("%5C"), QLatin1String("\\"), Qt::CaseInsensitive);
+    return name;
+}

@@ -1,0 +1,476 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "readerconfig.h"
+
+#include <memory>
+
+class TestReaderConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void instanceIsOneObjectWithNamesCopiedOnce();
+    void defaultsWithoutFile();
+    void textInNumericKeyReadsZero();
+    void darkModeStoredAsText();
+    void colourAndSizeRoundTrip();
+    void changeByAnotherWriterSeenAtOnce();
+    void genericHelpers();
+
+    void addBookStoresBaseName();
+    void addBookSameNameReplacesPath();
+    void addBookRefusesMissingOrNamelessPath_data();
+    void addBookRefusesMissingOrNamelessPath();
+    void setCurrentBookWritesCurrentAndHistory();
+    void bookmarks();
+
+    void keyEscaping_data();
+    void keyEscaping();
+    void slashAndBackslashNamesListedBack();
+    void plainKeyUnchangedOnDisk();
+    void reservedNames_data();
+    void reservedNames();
+    void reservedNameKeepsSetting();
+
+    void corruptFileGivesDefaults();
+    void unwritableLocationLosesWritesQuietly();
+
+private:
+    QString settingsDir() const { return m_dir->path() + QStringLiteral("/quorvel"); }
+    QString settingsFile() const { return settingsDir() + QStringLiteral("/quorvel-bramoli.conf"); }
+    void writeSettingsFile(const QByteArray &bytes) const;
+    QByteArray readSettingsFile() const;
+    QString makeFile(const QString &relativePath) const;
+    static QString now()
+    {
+        return QDateTime::currentDateTime().toString(ConfigKeys::TimestampFormat);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ReaderConfig *m_config = nullptr;
+};
+
+void TestReaderConfig::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("quorvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("quorvel-bramoli"));
+    m_config = ReaderConfig::Instance();
+}
+
+void TestReaderConfig::init()
+{
+    // Every case gets a settings location of its own.
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->path());
+}
+
+void TestReaderConfig::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestReaderConfig::writeSettingsFile(const QByteArray &bytes) const
+{
+    QVERIFY(QDir().mkpath(settingsDir()));
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray TestReaderConfig::readSettingsFile() const
+{
+    QFile file(settingsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QString TestReaderConfig::makeFile(const QString &relativePath) const
+{
+    const QString path = m_dir->path() + QStringLiteral("/books/") + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("text\n");
+    return path;
+}
+
+void TestReaderConfig::instanceIsOneObjectWithNamesCopiedOnce()
+{
+    QCOMPARE(ReaderConfig::Instance(), m_config);
+    QCOMPARE(m_config->organizationName(), QStringLiteral("quorvel"));
+    QCOMPARE(m_config->applicationName(), QStringLiteral("quorvel-bramoli"));
+
+    QCoreApplication::setApplicationName(QStringLiteral("someone-else"));
+    QCOMPARE(ReaderConfig::Instance()->applicationName(), QStringLiteral("quorvel-bramoli"));
+    QCoreApplication::setApplicationName(QStringLiteral("quorvel-bramoli"));
+}
+
+void TestReaderConfig::defaultsWithoutFile()
+{
+    QCOMPARE(m_config->windowSize(), QSize(1000, 600));
+    QCOMPARE(m_config->toolbarState(), 0);
+    QCOMPARE(m_config->statusbarState(), 1);
+    QCOMPARE(m_config->sidebarState(), 1);
+    QCOMPARE(m_config->lineSpace(), 1.1);
+    QCOMPARE(m_config->darkMode(), false);
+    QCOMPARE(m_config->textColor(), QColor(0, 0, 0, 255));
+    QCOMPARE(m_config->backgroundColor(), QColor(204, 250, 226, 255));
+    QCOMPARE(m_config->searchEngine(), QStringLiteral("Baidu"));
+    QCOMPARE(m_config->currentBook(), QString());
+    QCOMPARE(m_config->readingHistoryItem(QStringLiteral("20200930123456")), QString());
+    QCOMPARE(m_config->bookPosition(QStringLiteral("story")), 0);
+    QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
+    // Reading alone never creates the file.
+    QVERIFY(!QFileInfo::exists(settingsFile()));
+}
+
+void TestReaderConfig::textInNumericKeyReadsZero()
+{
+    writeSettingsFile("[Window]\nWidth=wide\n");
+    QCOMPARE(m_config->windowSize(), QSize(0, 600));
+}
+
+void TestReaderConfig::darkModeStoredAsText()
+{
+    m_config->setValue(ConfigKeys::ReadingGroup, ConfigKeys::DarkMode, true);
+    QCOMPARE(m_config->darkMode(), true);
+    const QByteArray ini = readSettingsFile();
+    QVERIFY2(ini.contains("[Reading]\nDarkMode=true\n"), ini.constData());
+
+    m_config->setValue(ConfigKeys::ReadingGroup, ConfigKeys::DarkMode, false);
+    QCOMPARE(m_config->darkMode(), false);
+}
+
+void TestReaderConfig::colourAndSizeRoundTrip()
+{
+    m_config->setTextColor(QColor(10, 20, 30, 40));
+    m_config->setBackgroundColor(QColor(250, 240, 230, 128));
+    m_config->setWindowSize(QSize(1280, 720));
+    QCOMPARE(m_config->textColor(), QColor(10, 20, 30, 40));
+    QCOMPARE(m_config->backgroundColor(), QColor(250, 240, 230, 128));
+    QCOMPARE(m_config->windowSize(), QSize(1280, 720));
+    QCOMPARE(m_config->value(ConfigKeys::ReadingGroup, ConfigKeys::TextColorB).toInt(), 30);
+    QCOMPARE(m_config->value(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorA).toInt(), 128);
+}
+
+void TestReaderConfig::changeByAnotherWriterSeenAtOnce()
+{
+    m_config->setValue(ConfigKeys::WebGroup, ConfigKeys::SearchEngine, QStringLiteral("Bing"));
+    QCOMPARE(m_config->searchEngine(), QStringLiteral("Bing"));
+
+    {
+        QSettings other(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
+        other.setValue(QStringLiteral("Web/SearchEngine"), QStringLiteral("Sogou"));
+    }
+    QCOMPARE(m_config->searchEngine(), QStringLiteral("Sogou"));
+
+    // Outside the process, too: the file is rewritten behind the settings layer's back.
+    writeSettingsFile("[Web]\nSearchEngine=Google\n");
+    QCOMPARE(m_config->searchEngine(), QStringLiteral("Google"));
+}
+
+void TestReaderConfig::genericHelpers()
+{
+    m_config->setValue(ConfigKeys::LibraryGroup, QStringLiteral("a"), QStringLiteral("/a.txt"));
+    m_config->setValue(ConfigKeys::LibraryGroup, QStringLiteral("b"), QStringLiteral("/b.txt"));
+    m_config->setValue(ConfigKeys::HistoryGroup, QStringLiteral("20200930123456"),
+                       QStringLiteral("a"));
+    QCOMPARE(m_config->childKeys(ConfigKeys::LibraryGroup),
+             QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+
+    // An empty key must not stand for the whole group.
+    m_config->removeKey(ConfigKeys::LibraryGroup, QString());
+    QCOMPARE(m_config->childKeys(ConfigKeys::LibraryGroup).size(), 2);
+
+    m_config->removeKey(ConfigKeys::LibraryGroup, QStringLiteral("a"));
+    QCOMPARE(m_config->childKeys(ConfigKeys::LibraryGroup), QStringList{QStringLiteral("b")});
+
+    m_config->removeGroup(ConfigKeys::LibraryGroup);
+    QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
+    QCOMPARE(m_config->readingHistoryItem(QStringLiteral("20200930123456")), QStringLiteral("a"));
+}
+
+void TestReaderConfig::addBookStoresBaseName()
+{
+    const QString path = makeFile(QStringLiteral("Vol.2.txt"));
+    m_config->addBook(path);
+    QCOMPARE(m_config->childKeys(ConfigKeys::LibraryGroup), QStringList{QStringLiteral("Vol")});
+    QCOMPARE(m_config->value(ConfigKeys::LibraryGroup, QStringLiteral("Vol")).toString(), path);
+
+    // The path is kept as handed over, not normalised.
+    const QString untidy = m_dir->path() + QStringLiteral("/books/../books/Vol.2.txt");
+    m_config->addBook(untidy);
+    QCOMPARE(m_config->value(ConfigKeys::LibraryGroup, QStringLiteral("Vol")).toString(), untidy);
+}
+
+void TestReaderConfig::addBookSameNameReplacesPath()
+{
+    m_config->addBook(makeFile(QStringLiteral("a/story.txt")));
+    const QString second = makeFile(QStringLiteral("b/story.txt"));
+    m_config->addBook(second);
+    QCOMPARE(m_config->childKeys(ConfigKeys::LibraryGroup), QStringList{QStringLiteral("story")});
+    QCOMPARE(m_config->value(ConfigKeys::LibraryGroup, QStringLiteral("story")).toString(), second);
+}
+
+void TestReaderConfig::addBookRefusesMissingOrNamelessPath_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<bool>("create");
+    QTest::newRow("missing file") << QStringLiteral("missing.txt") << false;
+    QTest::newRow("no base name") << QStringLiteral(".txt") << true;
+}
+
+void TestReaderConfig::addBookRefusesMissingOrNamelessPath()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(bool, create);
+    const QString path =
+        create ? makeFile(relativePath) : m_dir->path() + QStringLiteral("/books/") + relativePath;
+    QCOMPARE(QFileInfo::exists(path), create);
+
+    QTest::ignoreMessage(QtDebugMsg,
+                         qPrintable(QStringLiteral("\"%1\" \" not exists\" \n").arg(path)));
+    m_config->addBook(path);
+    QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
+    QVERIFY(!QFileInfo::exists(settingsFile()));
+}
+
+void TestReaderConfig::setCurrentBookWritesCurrentAndHistory()
+{
+    const QString before = now();
+    m_config->setCurrentBook(QStringLiteral("story"));
+    const QString after = now();
+
+    QCOMPARE(m_config->currentBook(), QStringLiteral("story"));
+    const QStringList keys = m_config->childKeys(ConfigKeys::HistoryGroup);
+    QCOMPARE(keys.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14}$")).match(keys.first()).hasMatch(),
+             qPrintable(keys.first()));
+    QVERIFY(keys.first() >= before && keys.first() <= after);
+    QCOMPARE(m_config->readingHistoryItem(keys.first()), QStringLiteral("story"));
+    QCOMPARE(m_config->readingHistoryItem(QStringLiteral("19990101000000")), QString());
+
+    // A second opening adds an entry, unless it falls in the same second, where it replaces.
+    const QString secondBefore = now();
+    m_config->setCurrentBook(QStringLiteral("other"));
+    const QString secondAfter = now();
+    QCOMPARE(m_config->currentBook(), QStringLiteral("other"));
+    const QStringList again = m_config->childKeys(ConfigKeys::HistoryGroup);
+    QCOMPARE(m_config->readingHistoryItem(again.last()), QStringLiteral("other"));
+    if (secondBefore == secondAfter && secondAfter == keys.first())
+        QCOMPARE(again.size(), 1);
+    else if (secondBefore == secondAfter)
+        QCOMPARE(again, QStringList({keys.first(), secondAfter}));
+
+    // The name is recorded without any check, the empty one too.
+    m_config->setCurrentBook(QString());
+    QCOMPARE(m_config->currentBook(), QString());
+}
+
+void TestReaderConfig::bookmarks()
+{
+    const QString before = now();
+    m_config->addBookmark(QStringLiteral("story"), 12, QStringLiteral("第三章"));
+    m_config->addBookmark(QStringLiteral("story"), 12, QStringLiteral("第三章"));
+    const QString after = now();
+    QCOMPARE(m_config->childKeys(ConfigKeys::BookmarkGroup),
+             QStringList{QStringLiteral("story_第三章_12")});
+    const QString stamp =
+        m_config->value(ConfigKeys::BookmarkGroup, QStringLiteral("story_第三章_12")).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14}$")).match(stamp).hasMatch(),
+             qPrintable(stamp));
+    QVERIFY(stamp >= before && stamp <= after);
+
+    m_config->addBookmark(QString(), 3, QStringLiteral("Title"));
+    QCOMPARE(m_config->childKeys(ConfigKeys::BookmarkGroup).size(), 1);
+
+    // Stored, though readers that split at "_" will see four fields and pass it over.
+    m_config->addBookmark(QStringLiteral("my_story"), 3, QStringLiteral("Title"));
+    QVERIFY(m_config->childKeys(ConfigKeys::BookmarkGroup)
+                .contains(QStringLiteral("my_story_Title_3")));
+
+    // A title that looks like a placeholder is kept as it is.
+    m_config->addBookmark(QStringLiteral("story"), 4, QStringLiteral("涨了%1成"));
+    QVERIFY(m_config->childKeys(ConfigKeys::BookmarkGroup)
+                .contains(QStringLiteral("story_涨了%1成_4")));
+}
+
+void TestReaderConfig::keyEscaping_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("plain") << QStringLiteral("story") << QStringLiteral("story");
+    QTest::newRow("chinese") << QStringLiteral("斗破苍穹") << QStringLiteral("斗破苍穹");
+    QTest::newRow("slash") << QStringLiteral("上/下") << QStringLiteral("上%2F下");
+    QTest::newRow("backslash") << QStringLiteral("a\\b") << QStringLiteral("a%5Cb");
+    QTest::newRow("both, repeated") << QStringLiteral("//a\\\\") << QStringLiteral("%2F%2Fa%5C%5C");
+    QTest::newRow("percent alone") << QStringLiteral("50% off") << QStringLiteral("50% off");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestReaderConfig::keyEscaping()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, key);
+    QCOMPARE(ReaderConfig::toKey(name), key);
+    QCOMPARE(ReaderConfig::fromKey(key), name);
+    QCOMPARE(ReaderConfig::fromKey(key.toLower()), name.toLower());
+}
+
+void TestReaderConfig::slashAndBackslashNamesListedBack()
+{
+    const QString book = QStringLiteral("上/下");
+    const QString title = QStringLiteral("第十章 上/下");
+    QVERIFY(m_config->setBookPosition(book, 5));
+    m_config->addBookmark(book, 9, title);
+    const QString backslashed = makeFile(QStringLiteral("左\\右.txt"));
+    m_config->addBook(backslashed);
+
+    QCOMPARE(m_config->bookPosition(book), 5);
+    QStringList reading;
+    for (const QString &key : m_config->childKeys(ConfigKeys::ReadingGroup))
+        reading << ReaderConfig::fromKey(key);
+    QCOMPARE(reading, QStringList{book});
+
+    const QStringList marks = m_config->childKeys(ConfigKeys::BookmarkGroup);
+    QCOMPARE(marks.size(), 1);
+    const QStringList fields = marks.first().split(QLatin1Char('_'), Qt::SkipEmptyParts);
+    QCOMPARE(fields.size(), 3);
+    QCOMPARE(ReaderConfig::fromKey(fields.at(0)), book);
+    QCOMPARE(ReaderConfig::fromKey(fields.at(1)), title);
+    QCOMPARE(fields.at(2), QStringLiteral("9"));
+
+    const QStringList library = m_config->childKeys(ConfigKeys::LibraryGroup);
+    QCOMPARE(library.size(), 1);
+    QCOMPARE(ReaderConfig::fromKey(library.first()), QStringLiteral("左\\右"));
+    QCOMPARE(m_config->value(ConfigKeys::LibraryGroup, library.first()).toString(), backslashed);
+
+    // Nothing leaked into a sub-group.
+    QSettings settings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
+    for (const QString &group :
+         {ConfigKeys::ReadingGroup, ConfigKeys::BookmarkGroup, ConfigKeys::LibraryGroup}) {
+        settings.beginGroup(group);
+        QVERIFY2(settings.childGroups().isEmpty(), qPrintable(group));
+        settings.endGroup();
+    }
+}
+
+void TestReaderConfig::plainKeyUnchangedOnDisk()
+{
+    writeSettingsFile("[Reading]\nstory=7\n\n[Library]\nstory=/books/story.txt\n");
+    QCOMPARE(m_config->bookPosition(QStringLiteral("story")), 7);
+    QVERIFY(m_config->setBookPosition(QStringLiteral("story"), 8));
+    const QByteArray ini = readSettingsFile();
+    QVERIFY2(ini.contains("[Reading]\nstory=8\n"), ini.constData());
+    QVERIFY2(ini.contains("[Library]\nstory=/books/story.txt\n"), ini.constData());
+    QCOMPARE(m_config->childKeys(ConfigKeys::ReadingGroup), QStringList{QStringLiteral("story")});
+}
+
+void TestReaderConfig::reservedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("reserved");
+    for (const QString &key :
+         {ConfigKeys::CurrentBook, ConfigKeys::FontFamily, ConfigKeys::FontSize,
+          ConfigKeys::LineSpace, ConfigKeys::CharacterSpace, ConfigKeys::ParagraphSpace,
+          ConfigKeys::RemoveEmptyLine, ConfigKeys::DarkMode, ConfigKeys::TextColorR,
+          ConfigKeys::TextColorG, ConfigKeys::TextColorB, ConfigKeys::TextColorA,
+          ConfigKeys::BackgroundColorR, ConfigKeys::BackgroundColorG, ConfigKeys::BackgroundColorB,
+          ConfigKeys::BackgroundColorA})
+        QTest::newRow(qPrintable(key)) << key << true;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("book") << QStringLiteral("story") << false;
+    QTest::newRow("other case") << QStringLiteral("fontsize") << false;
+    QTest::newRow("longer") << QStringLiteral("DarkModeNovel") << false;
+    QTest::newRow("group name") << QStringLiteral("Reading") << false;
+}
+
+void TestReaderConfig::reservedNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, reserved);
+    QCOMPARE(ReaderConfig::isReservedReadingKey(name), reserved);
+
+    writeSettingsFile("[Reading]\nCurrentBook=story\nFontSize=15\nLineSpace=2\nDarkMode=true\n"
+                      "TextColorR=9\n");
+    const QByteArray before = readSettingsFile();
+    QCOMPARE(m_config->setBookPosition(name, 3), !reserved);
+    if (reserved) {
+        QCOMPARE(m_config->bookPosition(name), 0);
+        QCOMPARE(readSettingsFile(), before);
+    } else {
+        QCOMPARE(m_config->bookPosition(name), 3);
+    }
+}
+
+void TestReaderConfig::reservedNameKeepsSetting()
+{
+    writeSettingsFile("[Reading]\nFontSize=15\nLineSpace=2\nTextColorR=9\n");
+    QVERIFY(!m_config->setBookPosition(ConfigKeys::FontSize, 3));
+    QVERIFY(!m_config->setBookPosition(ConfigKeys::LineSpace, 1));
+    QCOMPARE(m_config->bookPosition(ConfigKeys::FontSize), 0);
+    QCOMPARE(m_config->bookPosition(ConfigKeys::TextColorR), 0);
+    QCOMPARE(m_config->value(ConfigKeys::ReadingGroup, ConfigKeys::FontSize).toDouble(), 15.0);
+    QCOMPARE(m_config->lineSpace(), 2.0);
+    QCOMPARE(m_config->textColor(), QColor(9, 0, 0));
+}
+
+void TestReaderConfig::corruptFileGivesDefaults()
+{
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage.append(char((i * 131 + 7) & 0xff));
+    garbage.append(QByteArray("\x00\xff\xfe[\x80=\n", 7));
+    writeSettingsFile(garbage);
+
+    QCOMPARE(m_config->windowSize(), QSize(1000, 600));
+    QCOMPARE(m_config->statusbarState(), 1);
+    QCOMPARE(m_config->darkMode(), false);
+    QCOMPARE(m_config->textColor(), QColor(0, 0, 0, 255));
+    QCOMPARE(m_config->backgroundColor(), QColor(204, 250, 226, 255));
+    QCOMPARE(m_config->searchEngine(), QStringLiteral("Baidu"));
+    QCOMPARE(m_config->currentBook(), QString());
+
+    // The reader is not stuck with the damage: new settings are kept.
+    m_config->setCurrentBook(QStringLiteral("story"));
+    QCOMPARE(m_config->currentBook(), QStringLiteral("story"));
+}
+
+void TestReaderConfig::unwritableLocationLosesWritesQuietly()
+{
+    // A directory where the file belongs cannot be written, whoever runs the test.
+    QVERIFY(QDir().mkpath(settingsFile()));
+
+    m_config->setTextColor(QColor(1, 2, 3, 4));
+    m_config->setCurrentBook(QStringLiteral("story"));
+    m_config->addBook(makeFile(QStringLiteral("story.txt")));
+    QVERIFY(m_config->setBookPosition(QStringLiteral("story"), 4));
+
+    QCOMPARE(m_config->textColor(), QColor(0, 0, 0, 255));
+    QCOMPARE(m_config->currentBook(), QString());
+    QCOMPARE(m_config->bookPosition(QStringLiteral("story")), 0);
+    QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
+    QVERIFY(m_config->childKeys(ConfigKeys::HistoryGroup).isEmpty());
+
+    QVERIFY(QFileInfo(settingsFile()).isDir());
+    QVERIFY(QDir(settingsFile()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(QDir(settingsDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("quorvel-bramoli.conf")});
+}
+
+QTEST_GUILESS_MAIN(TestReaderConfig)
+#include "tst_readerconfig.moc"
