@@ -1,2 +1,110 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLocale>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QTranslator>
+
+namespace {
+const char *typedFormat(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "Debug: %s (%s:%u, %s)\n";
+    case QtInfoMsg:
+        return "Info: %s (%s:%u, %s)\n";
+    case QtWarningMsg:
+        return "Warning: %s (%s:%u, %s)\n";
+    case QtCriticalMsg:
+        return "Critical: %s (%s:%u, %s)\n";
+    case QtFatalMsg:
+        return "Fatal: %s (%s:%u, %s)\n";
+    }
+    return "Debug: %s (%s:%u, %s)\n";
+}
+} // namespace
+
+Application::Application(int &argc, char **argv) : DApplication(argc, argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
+    setOrganizationName(QStringLiteral("quorvel"));
+    setApplicationName(QStringLiteral("quorvel-bramoli"));
+    setApplicationVersion(QStringLiteral("1.1.9"));
+    setProductIcon(QIcon(QStringLiteral(":/images/logo.png")));
+    setApplicationHomePage(QStringLiteral(QB_HOMEPAGE_URL));
+    if (!loadTranslator(QList<QLocale>() << QLocale::system()))
+        _loadTranslatorBesideProgram();
+    setProductName(tr("Quorvel Bramoli"));
+    setApplicationDescription(tr("A Chinese novel reader for txt files."));
+    setMessageLogging();
+    // A second instance is allowed to run; the key only tells DTK who we are.
+    setSingleInstance(QStringLiteral("quorvel-bramoli_20200930"));
+    connect(this, SIGNAL(aboutToQuit()), this, SLOT(_aboutToQuit()));
+}
+
+void Application::setMessageLogging()
+{
+    qInstallMessageHandler(_messageOutput);
+}
+
+void Application::_messageOutput(QtMsgType type, const QMessageLogContext &context,
+                                 const QString &message)
+{
+    const QByteArray localMessage = message.toLocal8Bit();
+    const char *file = context.file ? context.file : "";
+    const char *function = context.function ? context.function : "";
+    const QString typed = QString::asprintf(typedFormat(type), localMessage.constData(), file,
+                                            static_cast<unsigned>(context.line), function);
+    const QString position = QStringLiteral("File:(%1) Line:(%2)")
+                                 .arg(QString::fromLocal8Bit(file), QString::number(context.line));
+    const QString stamp = QLocale::system().toString(QDateTime::currentDateTime(),
+                                                     QStringLiteral("yyyy-MM-dd hh:mm:ss ddd"));
+    // One multi-argument arg(): a "%1" inside the message or a file name stays as it is.
+    const QString record = QStringLiteral("%1 %2 (%3)").arg(typed, position, stamp);
+
+    const QString path = logFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile log(path);
+    if (!log.open(QIODevice::ReadWrite | QIODevice::Append))
+        return;
+    QTextStream stream(&log);
+    stream << record << "\r\n";
+    stream.flush();
+    log.close();
+}
+
+QString Application::logFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+           + QStringLiteral("/program.log");
+}
+
+void Application::_aboutToQuit() {}
+
+// DTK looks for translations in the data directories and beside the program. The build tree
+// keeps them in build/translations, next to build/src, and an installation under a prefix that
+// is not among the data directories keeps them in <prefix>/share/<name>/translations: both are
+// found from the program's own directory.
+void Application::_loadTranslatorBesideProgram()
+{
+    const QString programDir = applicationDirPath();
+    const QStringList dirs = {
+        programDir + QStringLiteral("/../translations"),
+        programDir + QStringLiteral("/../share/") + applicationName()
+            + QStringLiteral("/translations"),
+    };
+    for (const QString &dir : dirs) {
+        auto *translator = new QTranslator(this);
+        if (translator->load(QLocale::system(), applicationName(), QStringLiteral("_"), dir)) {
+            installTranslator(translator);
+            return;
+        }
+        delete translator;
+    }
+}

@@ -18,4 +18,7 @@ public:
 
 private slots:
     void _aboutToQuit();
+
+private:
+    void _loadTranslatorBesideProgram();
 };

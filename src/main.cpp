@@ -7,6 +7,11 @@
 
 int main(int argc, char **argv)
 {
+    // Deprecated in DTK 5.5, but still what selects DTK's platform plugin where it exists.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Dtk::Widget::DApplication::loadDXcbPlugin();
+#pragma GCC diagnostic pop
     Application app(argc, argv);
     Dtk::Widget::DApplicationSettings settings;
     MainWindow window;
