@@ -408,7 +408,8 @@ private:
         ++m_chapter;
         const qint64 start = m_textSize;
         const qint64 target = m_random.range(MinChapterTarget, MaxChapterTarget);
-        appendHeading(m_chapter);
+        if (m_spec.headings)
+            appendHeading(m_chapter);
         if (m_random.chance(40))
             appendBlank(false);
 

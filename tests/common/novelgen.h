@@ -23,6 +23,9 @@ struct NovelSpec {
     bool crlf = false;
     QString bookName; // when set, some headings are preceded by it
     bool longLines = false;
+    // false: no heading lines at all (the near misses stay), so the whole book is one page;
+    // the page view benchmarks use it for pages of a chosen size.
+    bool headings = true;
 };
 
 // Where the generator put the headings: what a correct paging must find, apart from its

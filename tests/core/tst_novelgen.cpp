@@ -217,6 +217,19 @@ private slots:
         QVERIFY(countLines(QStringLiteral("^(＊+|—+|-+|☆+|=+)$")) > 0);
     }
 
+    void withoutHeadingsOnePage()
+    {
+        NovelSpec spec;
+        spec.headings = false;
+        spec.targetBytes = 512 * 1024;
+        NovelInfo info;
+        const QByteArray bytes = generateNovel(spec, &info);
+        QVERIFY(bytes.size() >= spec.targetBytes);
+        QVERIFY(info.titles.isEmpty());
+        QVERIFY(info.nearMisses > 0);
+        QVERIFY(scan(bytes, QTextCodec::codecForName("UTF-8"), QString()).titles.isEmpty());
+    }
+
     void longLinesAreFewAndBounded()
     {
         NovelSpec spec;
