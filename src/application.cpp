@@ -11,6 +11,13 @@
 #include <QTextStream>
 #include <QTranslator>
 
+// The icons are compiled into a static library; naming their registration here keeps the
+// linker from dropping it from every program that constructs the application.
+static void registerResources()
+{
+    Q_INIT_RESOURCE(images);
+}
+
 namespace {
 const char *typedFormat(QtMsgType type)
 {
@@ -32,6 +39,7 @@ const char *typedFormat(QtMsgType type)
 
 Application::Application(int &argc, char **argv) : DApplication(argc, argv)
 {
+    registerResources();
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     setOrganizationName(QStringLiteral("quorvel"));
     setApplicationName(QStringLiteral("quorvel-bramoli"));
