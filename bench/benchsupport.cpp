@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "benchsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "readerconfig.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace Bench
+{
+
+namespace
+{
+
+QTemporaryDir *profileDir()
+{
+    static QTemporaryDir *dir =
+        new QTemporaryDir(QDir::tempPath() + QStringLiteral("/quorvel-bench-XXXXXX"));
+    return dir;
+}
+
+// Destroyed at exit so the scratch profile goes away with the process.
+struct ProfileCleanup {
+    ~ProfileCleanup() { delete profileDir(); }
+};
+
+} // namespace
+
+void useScratchProfile()
+{
+    static ProfileCleanup cleanup;
+    const QString root = profileDir()->path();
+    const char *const names[] = {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                                 "XDG_RUNTIME_DIR"};
+    for (const char *name : names) {
+        const QString dir = root + QLatin1Char('/') + QString::fromLatin1(name).toLower();
+        QDir().mkpath(dir);
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(name, QFile::encodeName(dir));
+    }
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       root + QStringLiteral("/xdg_config_home"));
+}
+
+QString scratchDir()
+{
+    return profileDir()->path();
+}
+
+QString registerCurrentBook(const QString &path)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("quorvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("quorvel-bramoli"));
+    ReaderConfig *config = ReaderConfig::Instance();
+    config->addBook(path);
+    const QString name = QFileInfo(path).baseName();
+    config->setCurrentBook(name);
+    config->setBookPosition(name, 0);
+    return name;
+}
+
+void warmUp(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    while (file.read(block.data(), block.size()) > 0) {
+    }
+}
+
+double timeMs(const std::function<void()> &f)
+{
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double bestOfMs(int runs, const std::function<void()> &f)
+{
+    double best = 0;
+    for (int i = 0; i < qMax(runs, 1); ++i) {
+        const double ms = timeMs(f);
+        if (i == 0 || ms < best)
+            best = ms;
+    }
+    return best;
+}
+
+double median(QVector<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const int n = values.size();
+    return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
+}
+
+double megabytesPerSecond(qint64 bytes, double ms)
+{
+    return ms > 0 ? double(bytes) / 1e6 / (ms / 1000.0) : 0;
+}
+
+QString formatBytes(qint64 bytes)
+{
+    if (bytes >= 1000 * 1000)
+        return QString::number(double(bytes) / 1e6, 'f', 1) + QStringLiteral(" MB");
+    if (bytes >= 1000)
+        return QString::number(double(bytes) / 1e3, 'f', 1) + QStringLiteral(" KB");
+    return QString::number(bytes) + QStringLiteral(" B");
+}
+
+qint64 peakResidentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
+                         const QList<QByteArray> &extraEnv)
+{
+    ProcessResult result;
+    if (argv.isEmpty())
+        return result;
+    // Everything the child needs is prepared before fork: after it only async-signal-safe
+    // calls are allowed.
+    QVector<char *> args;
+    for (const QByteArray &arg : argv)
+        args.append(const_cast<char *>(arg.constData()));
+    args.append(nullptr);
+    QList<QByteArray> envStrings;
+    for (char **e = environ; *e; ++e)
+        envStrings.append(QByteArray(*e));
+    envStrings += extraEnv;
+    QVector<char *> env;
+    for (const QByteArray &entry : envStrings)
+        env.append(const_cast<char *>(entry.constData()));
+    env.append(nullptr);
+    const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+
+    int pipeFds[2] = {-1, -1};
+    if (!discardOutput && pipe2(pipeFds, O_CLOEXEC) != 0) {
+        close(devNull);
+        return result;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(discardOutput ? devNull : pipeFds[1], STDOUT_FILENO);
+        execvpe(args.at(0), args.data(), env.data());
+        _exit(127);
+    }
+    close(devNull);
+    if (pid < 0) {
+        if (!discardOutput) {
+            close(pipeFds[0]);
+            close(pipeFds[1]);
+        }
+        return result;
+    }
+    if (!discardOutput) {
+        close(pipeFds[1]);
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+            if (n > 0)
+                result.out.append(buffer, int(n));
+            else if (n == 0 || errno != EINTR)
+                break;
+        }
+        close(pipeFds[0]);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    result.ms = double(timer.nsecsElapsed()) / 1e6;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.maxRssKiB = usage.ru_maxrss;
+    return result;
+}
+
+QString takeOption(QStringList &args, const QString &name, const QString &fallback)
+{
+    const int i = args.indexOf(name);
+    if (i < 0 || i + 1 >= args.size())
+        return fallback;
+    const QString value = args.at(i + 1);
+    args.erase(args.begin() + i, args.begin() + i + 2);
+    return value;
+}
+
+bool takeFlag(QStringList &args, const QString &name)
+{
+    return args.removeAll(name) > 0;
+}
+
+qint64 pageTableBytes(const QList<QString> &titles, const QList<qint64> &positions)
+{
+    // QList keeps one pointer-sized slot per item (a QString or, on 64-bit, the qint64 in
+    // place); each title has a 24-byte header and its UTF-16 text with a terminating null.
+    qint64 bytes = qint64(titles.size() + positions.size()) * qint64(sizeof(void *));
+    for (const QString &title : titles)
+        bytes += 24 + (title.size() + 1) * 2;
+    return bytes;
+}
+
+} // namespace Bench

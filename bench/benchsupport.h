@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QtGlobal>
+
+#include <functional>
+
+// Helpers shared by the benchmark programs. Figures are compared only with baselines
+// measured in the same run; nothing here judges an absolute time.
+namespace Bench
+{
+
+// Points HOME and the XDG directories at a private temporary directory and the settings
+// file there, so that a benchmark never touches the user's own library or settings. Call it
+// first thing in main, before any application object exists.
+void useScratchProfile();
+QString scratchDir();
+
+// Organisation and application names as the reader has them, then the book file added to
+// the library and made the current book. Returns the book name.
+QString registerCurrentBook(const QString &path);
+
+// Reads the whole file once, so that every timed run finds it in the page cache.
+void warmUp(const QString &path);
+
+// Milliseconds of one call.
+double timeMs(const std::function<void()> &f);
+// The best of `runs` calls, in milliseconds.
+double bestOfMs(int runs, const std::function<void()> &f);
+double median(QVector<double> values);
+
+double megabytesPerSecond(qint64 bytes, double ms);
+QString formatBytes(qint64 bytes);
+
+// Peak resident memory of this process so far, in KiB (VmHWM).
+qint64 peakResidentKiB();
+
+struct ProcessResult {
+    int exitCode = -1;
+    QByteArray out;       // standard output, unless it went to /dev/null
+    qint64 maxRssKiB = 0; // the child's own peak resident memory, from wait4
+    double ms = 0;
+};
+
+// Runs argv[0] (looked up in PATH) with raw byte arguments, so that a GBK pattern reaches
+// grep untouched. `extraEnv` entries ("NAME=value") are added to the environment.
+ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
+                         const QList<QByteArray> &extraEnv = {});
+
+// Looks for "--name value" in the arguments and removes both; `fallback` when missing.
+QString takeOption(QStringList &args, const QString &name, const QString &fallback = QString());
+bool takeFlag(QStringList &args, const QString &name);
+
+// Size of the page table in memory: list slots, string headers and UTF-16 payloads.
+qint64 pageTableBytes(const QList<QString> &titles, const QList<qint64> &positions);
+
+} // namespace Bench
