@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace Bench
@@ -87,6 +88,41 @@ double timeMs(const std::function<void()> &f)
     timer.start();
     f();
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void Timing::keepBest(const Timing &other, bool first)
+{
+    if (first || other.wallMs < wallMs)
+        wallMs = other.wallMs;
+    if (first || other.cpuMs < cpuMs)
+        cpuMs = other.cpuMs;
+}
+
+namespace
+{
+double threadCpuMs()
+{
+    timespec ts = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double toMs(const timeval &tv)
+{
+    return double(tv.tv_sec) * 1e3 + double(tv.tv_usec) / 1e3;
+}
+} // namespace
+
+Timing timeCall(const std::function<void()> &f)
+{
+    QElapsedTimer timer;
+    const double cpuStart = threadCpuMs();
+    timer.start();
+    f();
+    Timing t;
+    t.wallMs = double(timer.nsecsElapsed()) / 1e6;
+    t.cpuMs = threadCpuMs() - cpuStart;
+    return t;
 }
 
 double bestOfMs(int runs, const std::function<void()> &f)
@@ -194,7 +230,8 @@ ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
     struct rusage usage = {};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    result.ms = double(timer.nsecsElapsed()) / 1e6;
+    result.time.wallMs = double(timer.nsecsElapsed()) / 1e6;
+    result.time.cpuMs = toMs(usage.ru_utime) + toMs(usage.ru_stime);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.maxRssKiB = usage.ru_maxrss;
     return result;

@@ -30,6 +30,17 @@ void warmUp(const QString &path);
 
 // Milliseconds of one call.
 double timeMs(const std::function<void()> &f);
+
+// Wall-clock and CPU milliseconds of one call or one process. The machine is shared, so
+// the CPU time (user + system) is given beside the wall time: it hardly moves when other
+// work competes for the cores.
+struct Timing {
+    double wallMs = 0;
+    double cpuMs = 0;
+    // Keeps the fastest of each, independently.
+    void keepBest(const Timing &other, bool first);
+};
+Timing timeCall(const std::function<void()> &f);
 // The best of `runs` calls, in milliseconds.
 double bestOfMs(int runs, const std::function<void()> &f);
 double median(QVector<double> values);
@@ -44,7 +55,7 @@ struct ProcessResult {
     int exitCode = -1;
     QByteArray out;       // standard output, unless it went to /dev/null
     qint64 maxRssKiB = 0; // the child's own peak resident memory, from wait4
-    double ms = 0;
+    Timing time;
 };
 
 // Runs argv[0] (looked up in PATH) with raw byte arguments, so that a GBK pattern reaches
