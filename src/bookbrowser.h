@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -35,6 +36,19 @@ public:
     int currentPage = 0;
 
 private:
+    friend struct BookBrowserTestAccess;
+
     void _bookPaging(const QString &fileName);
     qint64 _getPageLength(int index) const;
+    void _logMissingFile() const;
+    QByteArray _readPage(qint64 position, qint64 length) const;
+    void _storePosition() const;
+
+    // Finds the heading lines of an open file, appending their titles and first bytes.
+    // Gives exactly what reading the file line by line in text mode and testing every
+    // line would give, but decodes only the lines that hold the encoded 第.
+    static void _scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,
+                              QList<QString> &titles, QList<qint64> &positions);
+    // Bytes read from the book per step while paging; tests shrink it to reach block edges.
+    static qint64 _pagingBlockSize;
 };

@@ -1,0 +1,28 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "literalpaging.h"
+
+#include <QFile>
+#include <QTextCodec>
+
+#include "utils.h"
+
+PageTable literalPaging(const QString &fileName, QTextCodec *codec, const QString &bookName)
+{
+    PageTable table;
+    QFile file(fileName);
+    if (!codec || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return table;
+    table.titles.append(QStringLiteral("First Page"));
+    table.positions.append(0);
+    do {
+        const qint64 position = file.pos();
+        QString line = codec->toUnicode(file.readLine()).trimmed();
+        if (line.startsWith(bookName))
+            line = line.mid(bookName.size()).trimmed();
+        if (is_toc_item(line)) {
+            table.titles.append(line);
+            table.positions.append(position);
+        }
+    } while (!file.atEnd());
+    return table;
+}
