@@ -1,0 +1,484 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QCoreApplication>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtTest>
+
+#include "bookbrowser.h"
+#include "readerconfig.h"
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Collects the debug lines written while it lives.
+class MessageCapture
+{
+public:
+    MessageCapture() : m_previous(qInstallMessageHandler(&MessageCapture::handle)) { s_messages.clear(); }
+    ~MessageCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList messages() { return s_messages; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
+    {
+        if (type == QtDebugMsg)
+            s_messages.append(message);
+    }
+    static inline QStringList s_messages;
+    QtMessageHandler m_previous;
+};
+
+QByteArray u8(const char16_t *text) { return QString::fromUtf16(text).toUtf8(); }
+QString str(const char16_t *text) { return QString::fromUtf16(text); }
+
+// Ten pages: the preamble and nine chapters.
+QByteArray tenPages()
+{
+    QByteArray bytes = u8(u"序言\n");
+    for (int i = 1; i <= 9; ++i)
+        bytes += u8(u"第%1章\n正文\n").replace("%1", QByteArray::number(i));
+    return bytes;
+}
+
+} // namespace
+
+class TestBookBrowser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void paging_data();
+    void paging();
+    void emptyNameOpensCurrentBook();
+    void noBook();
+
+    void pageContent();
+    void blankPagesPassedOver();
+    void pagePreview();
+
+    void movesStorePosition();
+    void moveToRatio_data();
+    void moveToRatio();
+    void storedPositionPastTheEnd();
+    void reservedBookName();
+
+    void missingFile();
+    void unreadableFile();
+    void randomBytes();
+    void fileDeletedAfterPaging();
+    void fileTruncatedAfterPaging();
+
+private:
+    std::unique_ptr<BookBrowser> open(const QString &name, const QByteArray &bytes);
+    QString path(const QString &name) const { return m_dir->filePath(name + QStringLiteral(".txt")); }
+    QVariant stored(const QString &name) const
+    {
+        return ReaderConfig::Instance()->value(ConfigKeys::ReadingGroup, ReaderConfig::toKey(name));
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestBookBrowser::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("quorvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("quorvel-bramoli"));
+    ReaderConfig::Instance();
+}
+
+void TestBookBrowser::init()
+{
+    // A settings file and book files of its own for every case.
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->filePath("config"));
+}
+
+void TestBookBrowser::cleanup()
+{
+    m_dir.reset();
+}
+
+// Writes the book file, records it in the library and opens it.
+std::unique_ptr<BookBrowser> TestBookBrowser::open(const QString &name, const QByteArray &bytes)
+{
+    QFile file(path(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return nullptr;
+    file.close();
+    ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, ReaderConfig::toKey(name), path(name));
+    return std::make_unique<BookBrowser>(name);
+}
+
+void TestBookBrowser::paging_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QList<qint64>>("positions");
+
+    const QString first = QStringLiteral("First Page");
+    QTest::newRow("no heading: one page") << "plain" << u8(u"只有正文。\n没有章节。\n") << QByteArray("UTF-8")
+                                          << QStringList{first} << QList<qint64>{0};
+    QTest::newRow("empty file: one page") << "empty" << QByteArray() << QByteArray("UTF-8")
+                                          << QStringList{first} << QList<qint64>{0};
+    QTest::newRow("heading first: empty page 0") << "early" << u8(u"第一章 开端\n正文\n") << QByteArray("UTF-8")
+                                                 << QStringList{first, str(u"第一章 开端")} << QList<qint64>{0, 0};
+    QTest::newRow("book name cut, compared with case")
+        << "Foo" << u8(u"Foo 第一章 开端\nFOO 第二章 风起\n") << QByteArray("UTF-8")
+        << QStringList{first, str(u"第一章 开端")} << QList<qint64>{0, 0};
+    QTest::newRow("table of contents and repeated headings")
+        << "toc" << u8(u"目录\n第一章\n第二章\n第一章\n甲\n第二章\n乙\n") << QByteArray("UTF-8")
+        << QStringList{first, str(u"第一章"), str(u"第二章"), str(u"第一章"), str(u"第二章")}
+        << QList<qint64>{0, 7, 17, 27, 41};
+    QTest::newRow("CRLF") << "crlf" << u8(u"序\r\n第一章\r\n正文\r\n第二章\r\n") << QByteArray("UTF-8")
+                          << QStringList{first, str(u"第一章"), str(u"第二章")} << QList<qint64>{0, 5, 24};
+    QTest::newRow("GBK") << "gbk" << QTextCodec::codecForName("GBK")->fromUnicode(str(u"序\n第一章 开端\n正文\n"))
+                         << QByteArray("GBK") << QStringList{first, str(u"第一章 开端")} << QList<qint64>{0, 3};
+    QTest::newRow("no line end at all") << "oneline" << u8(u"第一章 无行尾") << QByteArray("UTF-8")
+                                        << QStringList{first, str(u"第一章 无行尾")} << QList<qint64>{0, 0};
+    // Text mode splits lines at '\n' only: the file is one line, too long for a heading.
+    QTest::newRow("only CR line ends") << "mac" << u8(u"序\r第一章 开端\r这一行的正文相当长，远远超过了五十个字符的限制，所以整个文件只算一页而已。\r")
+                                       << QByteArray("UTF-8") << QStringList{first} << QList<qint64>{0};
+}
+
+void TestBookBrowser::paging()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, codec);
+    QFETCH(QStringList, titles);
+    QFETCH(QList<qint64>, positions);
+
+    const auto book = open(name, bytes);
+    QVERIFY(book);
+    QCOMPARE(book->bookName, name);
+    QVERIFY(book->bookFile);
+    QVERIFY(book->textCodec);
+    QCOMPARE(book->textCodec->name(), codec);
+    QCOMPARE(QStringList(book->pageTitles), titles);
+    QCOMPARE(book->pagePositions, positions);
+    QCOMPARE(book->currentPage, 0);
+    QCOMPARE(book->pageTitle(titles.size() - 1), titles.last());
+    QCOMPARE(book->pageTitle(titles.size()), QString());
+    QCOMPARE(book->pageTitle(-1), QString());
+    // Page by page, the pages give back the whole file.
+    QString all;
+    for (int i = 0; i < titles.size(); ++i)
+        all += book->pagePreview(i, int(i + 1 < positions.size() ? positions.at(i + 1) - positions.at(i) : bytes.size()));
+    QCOMPARE(all, QTextCodec::codecForName(codec)->toUnicode(bytes));
+}
+
+void TestBookBrowser::emptyNameOpensCurrentBook()
+{
+    ReaderConfig::Instance()->setCurrentBook(QStringLiteral("current"));
+    QVERIFY(open(QStringLiteral("current"), u8(u"序\n第一章\n")));
+    const BookBrowser book{QString()};
+    QCOMPARE(book.bookName, QStringLiteral("current"));
+    QCOMPARE(book.pageTitles.size(), 2);
+}
+
+void TestBookBrowser::noBook()
+{
+    MessageCapture capture;
+    BookBrowser none{QString()};
+    BookBrowser unknown{QStringLiteral("unknown")};
+    for (BookBrowser *book : {&none, &unknown}) {
+        QVERIFY(!book->bookFile);
+        QVERIFY(!book->textCodec);
+        QVERIFY(book->pageTitles.isEmpty());
+        QVERIFY(book->pagePositions.isEmpty());
+        QCOMPARE(book->pageContent(0), QString());
+        QCOMPARE(book->pagePreview(0, 800), QString());
+        QVERIFY(!book->moveNext());
+        QVERIFY(!book->movePrevious());
+        QVERIFY(!book->moveToPage(0));
+        QVERIFY(!book->moveToRatio(0.5f));
+    }
+    QVERIFY(capture.messages().isEmpty());
+    QVERIFY(!stored(QStringLiteral("unknown")).isValid());
+}
+
+void TestBookBrowser::pageContent()
+{
+    const QByteArray chapter1 = u8(u"第一章 开端\r\n　　他来了。\r\n");
+    const QByteArray chapter2 = u8(u"第二章 风起\r\n　　风起了。");
+    const auto book = open(QStringLiteral("content"), chapter1 + chapter2);
+    QVERIFY(book);
+    QCOMPARE(book->pageTitles.size(), 3);
+    // Page 0 is empty and shows chapter one; the reading position does not move.
+    QCOMPARE(book->pageContent(0), QString::fromUtf8(chapter1));
+    QCOMPARE(book->currentPage, 0);
+    QCOMPARE(book->pageContent(1), QString::fromUtf8(chapter1));
+    QCOMPARE(book->pageContent(2), QString::fromUtf8(chapter2));
+    QCOMPARE(book->pageContent(3), QString());
+    QCOMPARE(book->pageContent(-1), QString());
+
+    // The byte-order mark is not part of the text.
+    const auto bom = open(QStringLiteral("bom"), "\xEF\xBB\xBF" + u8(u"序言\n第一章\n正文\n"));
+    QVERIFY(bom);
+    QCOMPARE(bom->textCodec->name(), QByteArray("UTF-8"));
+    QCOMPARE(bom->pageContent(0), str(u"序言\n"));
+    QCOMPARE(bom->pagePositions, (QList<qint64>{0, 10}));
+}
+
+// Only page 0 can be blank in a file as it was paged; later blank pages come from a file
+// rewritten in place, which is also how the reader meets them.
+void TestBookBrowser::blankPagesPassedOver()
+{
+    const auto book = open(QStringLiteral("blank"), u8(u"\n\n第一章\n第二章\n第三章\n正文\n第四章\n"));
+    QVERIFY(book);
+    QCOMPARE(book->pageTitles.size(), 5);
+    QCOMPARE(book->pageContent(0), str(u"第一章\n"));
+
+    QFile file(path(QStringLiteral("blank")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(book->pagePositions.at(1)));
+    file.write(QByteArray(int(book->pagePositions.at(3) - book->pagePositions.at(1)), ' '));
+    QVERIFY(file.seek(book->pagePositions.at(4)));
+    file.write(QByteArray(int(file.size() - book->pagePositions.at(4)), '\t'));
+    file.close();
+
+    QCOMPARE(book->pageContent(1), str(u"第三章\n正文\n"));
+    QCOMPARE(book->pageContent(0), str(u"第三章\n正文\n"));
+    QCOMPARE(book->pageContent(4), QString());
+    QCOMPARE(book->currentPage, 0);
+}
+
+void TestBookBrowser::pagePreview()
+{
+    const auto book = open(QStringLiteral("preview"), u8(u"第一章\n甲乙\n第二章\n丙丁\n"));
+    QVERIFY(book);
+    QCOMPARE(book->pageTitles.size(), 3);
+    // A book that begins with a heading: the heading line and chapter one.
+    QCOMPARE(book->pagePreview(0, 800), str(u"第一章\n甲乙\n第二章\n丙丁\n"));
+    // Runs on into the next page.
+    QCOMPARE(book->pagePreview(1, 23), str(u"第一章\n甲乙\n第二"));
+    // A character cut by the limit ends as replacement characters.
+    const QString cut = book->pagePreview(2, 11);
+    QVERIFY2(cut.startsWith(str(u"第二章\n")) && cut.size() > 4, qPrintable(cut));
+    for (const QChar c : cut.mid(4))
+        QCOMPARE(c, QChar(QChar::ReplacementCharacter));
+    QCOMPARE(book->pagePreview(2, 0), QString());
+    QCOMPARE(book->pagePreview(2, -5), QString());
+    QCOMPARE(book->pagePreview(3, 800), QString());
+    QCOMPARE(book->pagePreview(-1, 800), QString());
+}
+
+void TestBookBrowser::movesStorePosition()
+{
+    const QString name = QStringLiteral("moves");
+    const auto book = open(name, u8(u"序\n第一章\n甲\n第二章\n乙\n"));
+    QVERIFY(book);
+    QCOMPARE(book->pageTitles.size(), 3);
+    QVERIFY(!stored(name).isValid());
+
+    QVERIFY(!book->movePrevious());
+    QVERIFY(!stored(name).isValid());
+    QVERIFY(book->moveNext());
+    QCOMPARE(stored(name).toInt(), 1);
+    QVERIFY(book->moveNext());
+    QCOMPARE(book->currentPage, 2);
+    QCOMPARE(stored(name).toInt(), 2);
+    QVERIFY(!book->moveNext());
+    QCOMPARE(book->currentPage, 2);
+    QVERIFY(book->movePrevious());
+    QCOMPARE(stored(name).toInt(), 1);
+    QVERIFY(!book->moveToPage(3));
+    QVERIFY(!book->moveToPage(-1));
+    QCOMPARE(stored(name).toInt(), 1);
+    QVERIFY(book->moveToPage(0));
+    QCOMPARE(stored(name).toInt(), 0);
+    QVERIFY(book->moveToPage(0));
+
+    // The stored page is where the book opens next time.
+    QVERIFY(book->moveToPage(2));
+    const BookBrowser again(name);
+    QCOMPARE(again.currentPage, 2);
+
+    // One page: nowhere to go but page 0.
+    const auto single = open(QStringLiteral("single"), u8(u"只有一页\n"));
+    QVERIFY(single);
+    QVERIFY(!single->moveNext());
+    QVERIFY(!single->movePrevious());
+    QVERIFY(single->moveToRatio(0.7f));
+    QCOMPARE(single->currentPage, 0);
+}
+
+void TestBookBrowser::moveToRatio_data()
+{
+    QTest::addColumn<float>("ratio");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<int>("page");
+
+    QTest::newRow("0.5") << 0.5f << true << 4;
+    QTest::newRow("1.0") << 1.0f << true << 9;
+    QTest::newRow("0.0") << 0.0f << true << 0;
+    QTest::newRow("0.99") << 0.99f << true << 8;
+    QTest::newRow("1.5") << 1.5f << false << 3;
+    QTest::newRow("-0.1") << -0.1f << false << 3;
+    QTest::newRow("NaN") << std::nanf("") << false << 3;
+}
+
+void TestBookBrowser::moveToRatio()
+{
+    QFETCH(float, ratio);
+    QFETCH(bool, moved);
+    QFETCH(int, page);
+
+    const QString name = QStringLiteral("ratio");
+    const auto book = open(name, tenPages());
+    QVERIFY(book);
+    QCOMPARE(book->pageTitles.size(), 10);
+    QVERIFY(book->moveToPage(3));
+    QCOMPARE(book->moveToRatio(ratio), moved);
+    QCOMPARE(book->currentPage, page);
+    QCOMPARE(stored(name).toInt(), page);
+}
+
+void TestBookBrowser::storedPositionPastTheEnd()
+{
+    const QString name = QStringLiteral("shrunk");
+    ReaderConfig::Instance()->setBookPosition(name, 7);
+    const auto book = open(name, u8(u"序\n第一章\n第二章\n第三章\n第四章\n"));
+    QVERIFY(book);
+    QCOMPARE(book->pageTitles.size(), 5);
+    QCOMPARE(book->currentPage, 7);
+    QCOMPARE(book->pageContent(book->currentPage), QString());
+
+    // Nowhere further to go; going back steps in one page at a time.
+    QVERIFY(!book->moveNext());
+    QCOMPARE(book->currentPage, 7);
+    QCOMPARE(stored(name).toInt(), 7);
+    QVERIFY(book->movePrevious());
+    QCOMPARE(book->currentPage, 6);
+    QCOMPARE(stored(name).toInt(), 6);
+    QVERIFY(book->moveToRatio(1.0f));
+    QCOMPARE(book->currentPage, 4);
+    QCOMPARE(stored(name).toInt(), 4);
+    QVERIFY(!book->moveNext());
+}
+
+// A book named after a reading setting neither reads that setting as its page nor
+// overwrites it.
+void TestBookBrowser::reservedBookName()
+{
+    ReaderConfig *config = ReaderConfig::Instance();
+    config->setValue(ConfigKeys::ReadingGroup, ConfigKeys::FontSize, 3);
+    const auto book = open(ConfigKeys::FontSize, tenPages());
+    QVERIFY(book);
+    QCOMPARE(book->currentPage, 0);
+    QVERIFY(book->moveNext());
+    QVERIFY(book->moveToPage(5));
+    QCOMPARE(book->currentPage, 5);
+    QCOMPARE(config->value(ConfigKeys::ReadingGroup, ConfigKeys::FontSize).toInt(), 3);
+}
+
+void TestBookBrowser::missingFile()
+{
+    const QString name = QStringLiteral("gone");
+    ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, name, path(name));
+    MessageCapture capture;
+    BookBrowser book(name);
+    QVERIFY(book.bookFile);
+    QVERIFY(!book.textCodec);
+    QVERIFY(book.pageTitles.isEmpty());
+    QCOMPARE(capture.messages().size(), 1);
+    const QString line = capture.messages().constFirst();
+    QVERIFY2(line.contains(QStringLiteral("Can not find book ")) && line.contains(name)
+                 && line.contains(QStringLiteral("'s corresponding file:")) && line.contains(path(name)),
+             qPrintable(line));
+
+    QCOMPARE(book.pageContent(0), QString());
+    QCOMPARE(book.pagePreview(0, 800), QString());
+    // A book without pages cannot move at all.
+    QVERIFY(!book.moveNext());
+    QVERIFY(!book.movePrevious());
+    QVERIFY(!book.moveToPage(0));
+    QVERIFY(!book.moveToRatio(0.0f));
+    QCOMPARE(book.currentPage, 0);
+    QVERIFY(!stored(name).isValid());
+    // The missing file is logged by every read.
+    QCOMPARE(capture.messages().size(), 2);
+}
+
+// Holds under root too: the stored path is a directory.
+void TestBookBrowser::unreadableFile()
+{
+    const QString name = QStringLiteral("folder");
+    QVERIFY(QDir(m_dir->path()).mkdir(name + QStringLiteral(".txt")));
+    ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, name, path(name));
+    BookBrowser book(name);
+    QVERIFY(book.bookFile);
+    QVERIFY(!book.textCodec);
+    QVERIFY(book.pageTitles.isEmpty());
+    QCOMPARE(book.pageContent(0), QString());
+    QCOMPARE(book.pagePreview(0, 100), QString());
+    QVERIFY(!book.moveNext());
+    QVERIFY(!book.moveToRatio(1.0f));
+}
+
+void TestBookBrowser::randomBytes()
+{
+    QRandomGenerator random(7);
+    QByteArray bytes(100000, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(random.bounded(256));
+    const auto book = open(QStringLiteral("noise"), bytes);
+    QVERIFY(book);
+    QVERIFY(book->textCodec);
+    QVERIFY(!book->pageTitles.isEmpty());
+    QCOMPARE(book->pagePositions.constFirst(), qint64(0));
+    for (int i = 0; i < book->pageTitles.size(); ++i) {
+        if (i > 0)
+            QVERIFY(book->pagePositions.at(i) >= book->pagePositions.at(i - 1));
+        book->pageContent(i);
+    }
+    QVERIFY(!book->pagePreview(0, 100).isEmpty());
+}
+
+void TestBookBrowser::fileDeletedAfterPaging()
+{
+    const QString name = QStringLiteral("deleted");
+    const auto book = open(name, tenPages());
+    QVERIFY(book);
+    QVERIFY(QFile::remove(path(name)));
+    MessageCapture capture;
+    QCOMPARE(book->pageContent(1), QString());
+    QCOMPARE(book->pagePreview(1, 100), QString());
+    QCOMPARE(capture.messages().size(), 2);
+    QVERIFY(capture.messages().constFirst().contains(path(name)));
+}
+
+void TestBookBrowser::fileTruncatedAfterPaging()
+{
+    const QString name = QStringLiteral("truncated");
+    const QByteArray bytes = tenPages();
+    const auto book = open(name, bytes);
+    QVERIFY(book);
+    QCOMPARE(book->pageTitles.size(), 10);
+    // Cut in the middle of page 5's body.
+    const qint64 cut = book->pagePositions.at(5) + 11;
+    QVERIFY(QFile::resize(path(name), cut));
+    QCOMPARE(book->pageContent(4), str(u"第4章\n正文\n"));
+    QCOMPARE(book->pageContent(5), str(u"第5章\n正"));
+    QCOMPARE(book->pageContent(6), QString());
+    QCOMPARE(book->pageContent(9), QString());
+    QCOMPARE(book->pagePreview(5, 800), str(u"第5章\n正"));
+    QCOMPARE(book->pagePreview(8, 800), QString());
+    QVERIFY(QFile::resize(path(name), 0));
+    QCOMPARE(book->pageContent(0), QString());
+    QVERIFY(book->moveNext());
+}
+
+QTEST_GUILESS_MAIN(TestBookBrowser)
+#include "tst_bookbrowser.moc"
