@@ -11,7 +11,8 @@
 #include "readerconfig.h"
 #include "utils.h"
 
-namespace {
+namespace
+{
 
 // Appends text[begin, end) with the four characters that mean something in markup replaced
 // by their entities (the same set QString::toHtmlEscaped() handles), so a book's text is
@@ -129,8 +130,8 @@ void TextContent::refresh()
         body += QLatin1String("background-image:url(") + m_backgroundImage + QLatin1String(");");
 
     const QString spacing = QString::number(m_paragraphSpacing);
-    const QString paragraph =
-        QLatin1String("margin:") + spacing + QLatin1String("px 6px ") + spacing + QLatin1String("px 6px;");
+    const QString paragraph = QLatin1String("margin:") + spacing + QLatin1String("px 6px ") +
+                              spacing + QLatin1String("px 6px;");
 
     // The pieces are appended rather than filled in with arg(), so a '%' followed by a digit
     // in a family name or an image path cannot pull a later piece into the middle of it.
@@ -164,8 +165,8 @@ void TextContent::refresh()
                 html += QLatin1String("<p> </p>");
         } else {
             const QChar *contentEnd = lineEnd;
-            while (contentEnd != lineBegin
-                   && (contentEnd[-1].unicode() == u'\n' || contentEnd[-1].unicode() == u'\r'))
+            while (contentEnd != lineBegin &&
+                   (contentEnd[-1].unicode() == u'\n' || contentEnd[-1].unicode() == u'\r'))
                 --contentEnd;
             html += QLatin1String("<p>");
             appendEscaped(html, lineBegin, contentEnd);
@@ -386,10 +387,10 @@ void TextContent::_web_search()
     const QString text = textCursor().selectedText();
     if (text.isEmpty())
         return;
-    const QString engine = ReaderConfig::Instance()
-                               ->value(ConfigKeys::WebGroup, ConfigKeys::SearchEngine,
-                                       ConfigKeys::DefaultSearchEngine)
-                               .toString();
+    const QString engine =
+        ReaderConfig::Instance()
+            ->value(ConfigKeys::WebGroup, ConfigKeys::SearchEngine, ConfigKeys::DefaultSearchEngine)
+            .toString();
     startWebSearch(text, engine);
 }
 

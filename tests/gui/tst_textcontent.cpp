@@ -10,7 +10,8 @@
 
 #include "textcontent.h"
 
-namespace {
+namespace
+{
 
 QString between(const QString &html, const QString &from, const QString &to)
 {
@@ -53,8 +54,15 @@ void showMarker(TextContent &view)
     static_cast<QTextEdit &>(view).setPlainText(QStringLiteral("marker"));
 }
 
-enum Setter { TextColor, BackgroundColor, FontFamily, PointSize, LineSpacing, CharSpacing,
-              ParagraphSpacing };
+enum Setter {
+    TextColor,
+    BackgroundColor,
+    FontFamily,
+    PointSize,
+    LineSpacing,
+    CharSpacing,
+    ParagraphSpacing
+};
 
 void apply(TextContent &view, int setter, const QVariant &value)
 {
@@ -153,14 +161,13 @@ void TestTextContent::lines_data()
     QTest::newRow("blank line kept as one space")
         << example << false << QStringLiteral("<p>a</p><p> </p><p> b</p>")
         << QStringLiteral("a\n \n b");
-    QTest::newRow("blank line removed") << example << true << QStringLiteral("<p>a</p><p> b</p>")
-                                        << QStringLiteral("a\n b");
+    QTest::newRow("blank line removed")
+        << example << true << QStringLiteral("<p>a</p><p> b</p>") << QStringLiteral("a\n b");
     QTest::newRow("ideographic spaces and tabs are blank")
         << QStringLiteral("\u3000\t\u3000\nx") << false << QStringLiteral("<p> </p><p>x</p>")
         << QStringLiteral(" \nx");
-    QTest::newRow("ideographic blank removed")
-        << QStringLiteral("\u3000\t\u3000\nx") << true << QStringLiteral("<p>x</p>")
-        << QStringLiteral("x");
+    QTest::newRow("ideographic blank removed") << QStringLiteral("\u3000\t\u3000\nx") << true
+                                               << QStringLiteral("<p>x</p>") << QStringLiteral("x");
     QTest::newRow("one character and CRLF")
         << QStringLiteral("x\r\n") << false << QStringLiteral("<p>x</p>") << QStringLiteral("x");
     QTest::newRow("trailing spaces kept")
@@ -204,14 +211,14 @@ void TestTextContent::escaping_data()
                            << QStringLiteral("<p>&lt;img src=x&gt;</p>");
     QTest::newRow("link") << QStringLiteral("<a href=y>go</a>")
                           << QStringLiteral("<p>&lt;a href=y&gt;go&lt;/a&gt;</p>");
-    QTest::newRow("bold") << QStringLiteral("<b>x</b>") << QStringLiteral("<p>&lt;b&gt;x&lt;/b&gt;</p>");
+    QTest::newRow("bold") << QStringLiteral("<b>x</b>")
+                          << QStringLiteral("<p>&lt;b&gt;x&lt;/b&gt;</p>");
     QTest::newRow("entity") << QStringLiteral("&amp;") << QStringLiteral("<p>&amp;amp;</p>");
     QTest::newRow("quotes and end of style")
         << QStringLiteral("\"</style></body>")
         << QStringLiteral("<p>&quot;&lt;/style&gt;&lt;/body&gt;</p>");
     QTest::newRow("markup over two lines")
-        << QStringLiteral("<b\n>x&\u3000")
-        << QStringLiteral("<p>&lt;b</p><p>&gt;x&amp;\u3000</p>");
+        << QStringLiteral("<b\n>x&\u3000") << QStringLiteral("<p>&lt;b</p><p>&gt;x&amp;\u3000</p>");
 }
 
 void TestTextContent::escaping()
@@ -321,7 +328,8 @@ void TestTextContent::fontPartsStayInTheView()
 
     // Family, size and weight reach the style sheet; italic and underline do not.
     const QString body = bodyDeclarations(view);
-    QVERIFY(body.contains(QLatin1String("font-family:'Serif Test';font-size:21.5pt;font-weight:75;")));
+    QVERIFY(
+        body.contains(QLatin1String("font-family:'Serif Test';font-size:21.5pt;font-weight:75;")));
     QVERIFY(!body.contains(QLatin1String("italic")));
     QVERIFY(!body.contains(QLatin1String("underline")));
 
@@ -333,7 +341,8 @@ void TestTextContent::fontPartsStayInTheView()
     view.setFont(replacement);
     QVERIFY(!view.fontItalic());
     QCOMPARE(view.fontPointSize(), 9.5);
-    QVERIFY(bodyDeclarations(view).contains(QLatin1String("font-family:'Replacement';font-size:9.5pt;font-weight:50;")));
+    QVERIFY(bodyDeclarations(view).contains(
+        QLatin1String("font-family:'Replacement';font-size:9.5pt;font-weight:50;")));
     QCOMPARE(static_cast<QWidget &>(view).font(), widgetFont);
 }
 
@@ -386,15 +395,15 @@ void TestTextContent::acceptedBoundaries_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("declaration");
 
-    QTest::newRow("line spacing 1.0") << int(LineSpacing) << QVariant(1.0)
-                                      << QStringLiteral("line-height:1;");
-    QTest::newRow("char spacing 0") << int(CharSpacing) << QVariant(0.0)
-                                    << QStringLiteral("letter-spacing:0pt;");
-    QTest::newRow("paragraph spacing 0") << int(ParagraphSpacing) << QVariant(0)
-                                         << QStringLiteral("margin:0px 6px 0px 6px;");
+    QTest::newRow("line spacing 1.0")
+        << int(LineSpacing) << QVariant(1.0) << QStringLiteral("line-height:1;");
+    QTest::newRow("char spacing 0")
+        << int(CharSpacing) << QVariant(0.0) << QStringLiteral("letter-spacing:0pt;");
+    QTest::newRow("paragraph spacing 0")
+        << int(ParagraphSpacing) << QVariant(0) << QStringLiteral("margin:0px 6px 0px 6px;");
     // An accepted value equal to the stored one still rebuilds the document.
-    QTest::newRow("same line spacing") << int(LineSpacing) << QVariant(1.1)
-                                       << QStringLiteral("line-height:1.1;");
+    QTest::newRow("same line spacing")
+        << int(LineSpacing) << QVariant(1.1) << QStringLiteral("line-height:1.1;");
 }
 
 void TestTextContent::acceptedBoundaries()

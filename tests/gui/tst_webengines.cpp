@@ -12,7 +12,8 @@
 #include "textcontent.h"
 #include "utils.h"
 
-namespace {
+namespace
+{
 
 // Text whose characters would reshape a URL if they reached it unencoded.
 const QString Tricky = QStringLiteral("a&b#c?d%41 e");
@@ -114,21 +115,38 @@ void TestWebEngines::nameConversions_data()
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected"); // null when the name is unknown
 
-    QTest::newRow("search key to name") << "searchEngineChineseName" << "Bing" << "必应";
-    QTest::newRow("search key to name, Sogou") << "searchEngineChineseName" << "Sogou" << "搜狗";
-    QTest::newRow("search name of a translate key")
-        << "searchEngineChineseName" << "Youdao" << QString();
-    QTest::newRow("search name of a name") << "searchEngineChineseName" << "必应" << QString();
-    QTest::newRow("translate key to name") << "translateEngineChineseName" << "Youdao" << "有道";
-    QTest::newRow("translate name of a search key")
-        << "translateEngineChineseName" << "Bing" << QString();
-    QTest::newRow("search name to key") << "serachEngineName" << "必应" << "Bing";
-    QTest::newRow("search key is not a name") << "serachEngineName" << "Bing" << QString();
-    QTest::newRow("translate name given to search") << "serachEngineName" << "有道" << QString();
-    QTest::newRow("translate name to key") << "translateEngineName" << "有道" << "Youdao";
-    QTest::newRow("translate name to key, Google") << "translateEngineName" << "谷歌" << "Google";
-    QTest::newRow("search name given to translate") << "translateEngineName" << "必应" << QString();
-    QTest::newRow("empty") << "translateEngineName" << "" << QString();
+    QTest::newRow("search key to name") << "searchEngineChineseName"
+                                        << "Bing"
+                                        << "必应";
+    QTest::newRow("search key to name, Sogou") << "searchEngineChineseName"
+                                               << "Sogou"
+                                               << "搜狗";
+    QTest::newRow("search name of a translate key") << "searchEngineChineseName"
+                                                    << "Youdao" << QString();
+    QTest::newRow("search name of a name") << "searchEngineChineseName"
+                                           << "必应" << QString();
+    QTest::newRow("translate key to name") << "translateEngineChineseName"
+                                           << "Youdao"
+                                           << "有道";
+    QTest::newRow("translate name of a search key") << "translateEngineChineseName"
+                                                    << "Bing" << QString();
+    QTest::newRow("search name to key") << "serachEngineName"
+                                        << "必应"
+                                        << "Bing";
+    QTest::newRow("search key is not a name") << "serachEngineName"
+                                              << "Bing" << QString();
+    QTest::newRow("translate name given to search") << "serachEngineName"
+                                                    << "有道" << QString();
+    QTest::newRow("translate name to key") << "translateEngineName"
+                                           << "有道"
+                                           << "Youdao";
+    QTest::newRow("translate name to key, Google") << "translateEngineName"
+                                                   << "谷歌"
+                                                   << "Google";
+    QTest::newRow("search name given to translate") << "translateEngineName"
+                                                    << "必应" << QString();
+    QTest::newRow("empty") << "translateEngineName"
+                           << "" << QString();
 }
 
 void TestWebEngines::nameConversions()
@@ -172,8 +190,9 @@ void TestWebEngines::search_data()
                 << e.engine << text << e.host << e.path << e.key;
         }
     }
-    QTest::newRow("empty engine is Baidu")
-        << QString() << Tricky << "www.baidu.com" << "/s" << "wd";
+    QTest::newRow("empty engine is Baidu") << QString() << Tricky << "www.baidu.com"
+                                           << "/s"
+                                           << "wd";
 }
 
 void TestWebEngines::search()
@@ -234,9 +253,8 @@ void TestWebEngines::translate()
         QCOMPARE(url.path(), QStringLiteral("/"));
         QVERIFY(!url.hasQuery());
         const QUrlQuery fragment(url.fragment(QUrl::FullyEncoded));
-        const QList<QPair<QString, QString>> expected = {{"view", "home"}, {"op", "translate"},
-                                                         {"sl", "auto"},   {"tl", "en"},
-                                                         {"text", text}};
+        const QList<QPair<QString, QString>> expected = {
+            {"view", "home"}, {"op", "translate"}, {"sl", "auto"}, {"tl", "en"}, {"text", text}};
         QCOMPARE(fragment.queryItems(QUrl::FullyDecoded), expected);
     } else {
         QCOMPARE(url.host(), QStringLiteral("dict.youdao.com"));
@@ -256,13 +274,20 @@ void TestWebEngines::byDisplayName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("key");
 
-    QTest::newRow("search 百度") << false << "百度" << "Baidu";
-    QTest::newRow("search 必应") << false << "必应" << "Bing";
-    QTest::newRow("search 谷歌") << false << "谷歌" << "Google";
-    QTest::newRow("search 搜狗") << false << "搜狗" << "Sogou";
-    QTest::newRow("translate 百度") << true << "百度" << "Baidu";
-    QTest::newRow("translate 谷歌") << true << "谷歌" << "Google";
-    QTest::newRow("translate 有道") << true << "有道" << "Youdao";
+    QTest::newRow("search 百度") << false << "百度"
+                                 << "Baidu";
+    QTest::newRow("search 必应") << false << "必应"
+                                 << "Bing";
+    QTest::newRow("search 谷歌") << false << "谷歌"
+                                 << "Google";
+    QTest::newRow("search 搜狗") << false << "搜狗"
+                                 << "Sogou";
+    QTest::newRow("translate 百度") << true << "百度"
+                                    << "Baidu";
+    QTest::newRow("translate 谷歌") << true << "谷歌"
+                                    << "Google";
+    QTest::newRow("translate 有道") << true << "有道"
+                                    << "Youdao";
 }
 
 void TestWebEngines::byDisplayName()
@@ -284,18 +309,29 @@ void TestWebEngines::opensNothing_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("engine");
 
-    QTest::newRow("search, empty text") << false << "" << "Baidu";
+    QTest::newRow("search, empty text") << false << ""
+                                        << "Baidu";
     QTest::newRow("search, null text, no engine") << false << QString() << QString();
-    QTest::newRow("translate, empty text") << true << "" << "Youdao";
-    QTest::newRow("search, lower case key") << false << "text" << "baidu";
-    QTest::newRow("search, upper case key") << false << "text" << "BING";
-    QTest::newRow("search, unknown engine") << false << "text" << "Yahoo";
-    QTest::newRow("search, key with a space") << false << "text" << " Baidu";
-    QTest::newRow("search, translation name") << false << "text" << "有道";
-    QTest::newRow("search, translation key") << false << "text" << "Youdao";
-    QTest::newRow("translate, search key") << true << "text" << "Bing";
-    QTest::newRow("translate, search name") << true << "text" << "必应";
-    QTest::newRow("translate, lower case key") << true << "text" << "youdao";
+    QTest::newRow("translate, empty text") << true << ""
+                                           << "Youdao";
+    QTest::newRow("search, lower case key") << false << "text"
+                                            << "baidu";
+    QTest::newRow("search, upper case key") << false << "text"
+                                            << "BING";
+    QTest::newRow("search, unknown engine") << false << "text"
+                                            << "Yahoo";
+    QTest::newRow("search, key with a space") << false << "text"
+                                              << " Baidu";
+    QTest::newRow("search, translation name") << false << "text"
+                                              << "有道";
+    QTest::newRow("search, translation key") << false << "text"
+                                             << "Youdao";
+    QTest::newRow("translate, search key") << true << "text"
+                                           << "Bing";
+    QTest::newRow("translate, search name") << true << "text"
+                                            << "必应";
+    QTest::newRow("translate, lower case key") << true << "text"
+                                               << "youdao";
 }
 
 void TestWebEngines::opensNothing()
