@@ -20,7 +20,8 @@
 
 qint64 BookBrowser::_pagingBlockSize = 4 * 1024 * 1024;
 
-namespace {
+namespace
+{
 
 // QIODevice reads a file in chunks of this size. In text mode, QFile::readLine hands the
 // bytes left in its chunk over with every '\r' kept, and drops every '\r' it reads past the
@@ -104,16 +105,12 @@ const char *findCandidate(const char *p, const char *end, const QByteArray &mark
 class HeadingScanner
 {
 public:
-    HeadingScanner(QFile &file, QTextCodec *codec, const QString &bookName,
-                   QList<QString> &titles, QList<qint64> &positions)
-        : m_file(file)
-        , m_codec(codec)
-        , m_bookName(bookName)
-        , m_titles(titles)
-        , m_positions(positions)
-        , m_spaceBytes(spaceBytes(codec->name()))
-        , m_nonSpaceLimit(MaxBytesPerCharacter * (qint64(bookName.size()) + MaxHeadingLength)
-                          + DroppedBytesSlack)
+    HeadingScanner(QFile &file, QTextCodec *codec, const QString &bookName, QList<QString> &titles,
+                   QList<qint64> &positions)
+        : m_file(file), m_codec(codec), m_bookName(bookName), m_titles(titles),
+          m_positions(positions), m_spaceBytes(spaceBytes(codec->name())),
+          m_nonSpaceLimit(MaxBytesPerCharacter * (qint64(bookName.size()) + MaxHeadingLength) +
+                          DroppedBytesSlack)
     {
         const QByteArray name = codec->name();
         if (name == "UTF-8" || name == "GBK")
@@ -169,8 +166,8 @@ QByteArray textModeLine(qint64 start, const char *raw, qint64 length)
         qint64 taken = 0;
         if ((start + p) % TextModeChunk != 0) {
             // Still inside the chunk read last: handed over as it is.
-            const qint64 chunkEnd = qMin(length, (start + p) / TextModeChunk * TextModeChunk
-                                                     + TextModeChunk - start);
+            const qint64 chunkEnd =
+                qMin(length, (start + p) / TextModeChunk * TextModeChunk + TextModeChunk - start);
             out.append(raw + p, int(chunkEnd - p));
             taken = chunkEnd - p;
             p = chunkEnd;
@@ -218,8 +215,7 @@ void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length)
 // Called with a line that fills the whole buffer without a line end. Reads on to its end,
 // deciding on the way whether it can be a heading; only then is it read again as a whole.
 // Leaves in the buffer what follows the line and returns the file position of buffer[0].
-qint64 HeadingScanner::skipLongLine(QByteArray &buffer, qint64 &have, qint64 bufferStart,
-                                    bool &eof)
+qint64 HeadingScanner::skipLongLine(QByteArray &buffer, qint64 &have, qint64 bufferStart, bool &eof)
 {
     const qint64 lineStart = bufferStart;
     const qint64 keep = 2; // the mark's tail, or the byte after a '\r', may come with the next read
@@ -314,8 +310,7 @@ void HeadingScanner::run(qint64 blockSize)
 
 } // namespace
 
-BookBrowser::BookBrowser(const QString &name)
-    : bookName(name)
+BookBrowser::BookBrowser(const QString &name) : bookName(name)
 {
     ReaderConfig *config = ReaderConfig::Instance();
     if (bookName.isEmpty())
@@ -409,7 +404,8 @@ QString BookBrowser::pageContent(int index)
     // Blank pages (a heading directly followed by another) are passed over to the next
     // page with text.
     for (int i = index; i >= 0 && i < pageTitles.size(); ++i) {
-        const QString text = textCodec->toUnicode(_readPage(pagePositions.at(i), _getPageLength(i)));
+        const QString text =
+            textCodec->toUnicode(_readPage(pagePositions.at(i), _getPageLength(i)));
         if (!text.trimmed().isEmpty())
             return text;
     }

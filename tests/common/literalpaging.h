@@ -8,8 +8,7 @@
 class QTextCodec;
 
 // The page table of a book: page titles and the byte position where each page starts.
-struct PageTable
-{
+struct PageTable {
     QList<QString> titles;
     QList<qint64> positions;
 };

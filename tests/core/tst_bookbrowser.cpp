@@ -12,13 +12,17 @@
 #include <cmath>
 #include <memory>
 
-namespace {
+namespace
+{
 
 // Collects the debug lines written while it lives.
 class MessageCapture
 {
 public:
-    MessageCapture() : m_previous(qInstallMessageHandler(&MessageCapture::handle)) { s_messages.clear(); }
+    MessageCapture() : m_previous(qInstallMessageHandler(&MessageCapture::handle))
+    {
+        s_messages.clear();
+    }
     ~MessageCapture() { qInstallMessageHandler(m_previous); }
     static QStringList messages() { return s_messages; }
 
@@ -32,8 +36,14 @@ private:
     QtMessageHandler m_previous;
 };
 
-QByteArray u8(const char16_t *text) { return QString::fromUtf16(text).toUtf8(); }
-QString str(const char16_t *text) { return QString::fromUtf16(text); }
+QByteArray u8(const char16_t *text)
+{
+    return QString::fromUtf16(text).toUtf8();
+}
+QString str(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
 
 // Ten pages: the preamble and nine chapters.
 QByteArray tenPages()
@@ -78,7 +88,10 @@ private slots:
 
 private:
     std::unique_ptr<BookBrowser> open(const QString &name, const QByteArray &bytes);
-    QString path(const QString &name) const { return m_dir->filePath(name + QStringLiteral(".txt")); }
+    QString path(const QString &name) const
+    {
+        return m_dir->filePath(name + QStringLiteral(".txt"));
+    }
     QVariant stored(const QString &name) const
     {
         return ReaderConfig::Instance()->value(ConfigKeys::ReadingGroup, ReaderConfig::toKey(name));
@@ -114,7 +127,8 @@ std::unique_ptr<BookBrowser> TestBookBrowser::open(const QString &name, const QB
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return nullptr;
     file.close();
-    ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, ReaderConfig::toKey(name), path(name));
+    ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, ReaderConfig::toKey(name),
+                                       path(name));
     return std::make_unique<BookBrowser>(name);
 }
 
@@ -127,12 +141,14 @@ void TestBookBrowser::paging_data()
     QTest::addColumn<QList<qint64>>("positions");
 
     const QString first = QStringLiteral("First Page");
-    QTest::newRow("no heading: one page") << "plain" << u8(u"只有正文。\n没有章节。\n") << QByteArray("UTF-8")
-                                          << QStringList{first} << QList<qint64>{0};
-    QTest::newRow("empty file: one page") << "empty" << QByteArray() << QByteArray("UTF-8")
-                                          << QStringList{first} << QList<qint64>{0};
-    QTest::newRow("heading first: empty page 0") << "early" << u8(u"第一章 开端\n正文\n") << QByteArray("UTF-8")
-                                                 << QStringList{first, str(u"第一章 开端")} << QList<qint64>{0, 0};
+    QTest::newRow("no heading: one page")
+        << "plain" << u8(u"只有正文。\n没有章节。\n") << QByteArray("UTF-8") << QStringList{first}
+        << QList<qint64>{0};
+    QTest::newRow("empty file: one page")
+        << "empty" << QByteArray() << QByteArray("UTF-8") << QStringList{first} << QList<qint64>{0};
+    QTest::newRow("heading first: empty page 0")
+        << "early" << u8(u"第一章 开端\n正文\n") << QByteArray("UTF-8")
+        << QStringList{first, str(u"第一章 开端")} << QList<qint64>{0, 0};
     QTest::newRow("book name cut, compared with case")
         << "Foo" << u8(u"Foo 第一章 开端\nFOO 第二章 风起\n") << QByteArray("UTF-8")
         << QStringList{first, str(u"第一章 开端")} << QList<qint64>{0, 0};
@@ -140,15 +156,24 @@ void TestBookBrowser::paging_data()
         << "toc" << u8(u"目录\n第一章\n第二章\n第一章\n甲\n第二章\n乙\n") << QByteArray("UTF-8")
         << QStringList{first, str(u"第一章"), str(u"第二章"), str(u"第一章"), str(u"第二章")}
         << QList<qint64>{0, 7, 17, 27, 41};
-    QTest::newRow("CRLF") << "crlf" << u8(u"序\r\n第一章\r\n正文\r\n第二章\r\n") << QByteArray("UTF-8")
-                          << QStringList{first, str(u"第一章"), str(u"第二章")} << QList<qint64>{0, 5, 24};
-    QTest::newRow("GBK") << "gbk" << QTextCodec::codecForName("GBK")->fromUnicode(str(u"序\n第一章 开端\n正文\n"))
-                         << QByteArray("GBK") << QStringList{first, str(u"第一章 开端")} << QList<qint64>{0, 3};
-    QTest::newRow("no line end at all") << "oneline" << u8(u"第一章 无行尾") << QByteArray("UTF-8")
-                                        << QStringList{first, str(u"第一章 无行尾")} << QList<qint64>{0, 0};
+    QTest::newRow("CRLF") << "crlf" << u8(u"序\r\n第一章\r\n正文\r\n第二章\r\n")
+                          << QByteArray("UTF-8")
+                          << QStringList{first, str(u"第一章"), str(u"第二章")}
+                          << QList<qint64>{0, 5, 24};
+    QTest::newRow("GBK") << "gbk"
+                         << QTextCodec::codecForName("GBK")->fromUnicode(
+                                str(u"序\n第一章 开端\n正文\n"))
+                         << QByteArray("GBK") << QStringList{first, str(u"第一章 开端")}
+                         << QList<qint64>{0, 3};
+    QTest::newRow("no line end at all")
+        << "oneline" << u8(u"第一章 无行尾") << QByteArray("UTF-8")
+        << QStringList{first, str(u"第一章 无行尾")} << QList<qint64>{0, 0};
     // Text mode splits lines at '\n' only: the file is one line, too long for a heading.
-    QTest::newRow("only CR line ends") << "mac" << u8(u"序\r第一章 开端\r这一行的正文相当长，远远超过了五十个字符的限制，所以整个文件只算一页而已。\r")
-                                       << QByteArray("UTF-8") << QStringList{first} << QList<qint64>{0};
+    QTest::newRow("only CR line ends")
+        << "mac"
+        << u8(u"序\r第一章 "
+              u"开端\r这一行的正文相当长，远远超过了五十个字符的限制，所以整个文件只算一页而已。\r")
+        << QByteArray("UTF-8") << QStringList{first} << QList<qint64>{0};
 }
 
 void TestBookBrowser::paging()
@@ -174,7 +199,9 @@ void TestBookBrowser::paging()
     // Page by page, the pages give back the whole file.
     QString all;
     for (int i = 0; i < titles.size(); ++i)
-        all += book->pagePreview(i, int(i + 1 < positions.size() ? positions.at(i + 1) - positions.at(i) : bytes.size()));
+        all += book->pagePreview(
+            i,
+            int(i + 1 < positions.size() ? positions.at(i + 1) - positions.at(i) : bytes.size()));
     QCOMPARE(all, QTextCodec::codecForName(codec)->toUnicode(bytes));
 }
 
@@ -235,7 +262,8 @@ void TestBookBrowser::pageContent()
 // rewritten in place, which is also how the reader meets them.
 void TestBookBrowser::blankPagesPassedOver()
 {
-    const auto book = open(QStringLiteral("blank"), u8(u"\n\n第一章\n第二章\n第三章\n正文\n第四章\n"));
+    const auto book =
+        open(QStringLiteral("blank"), u8(u"\n\n第一章\n第二章\n第三章\n正文\n第四章\n"));
     QVERIFY(book);
     QCOMPARE(book->pageTitles.size(), 5);
     QCOMPARE(book->pageContent(0), str(u"第一章\n"));
@@ -394,8 +422,9 @@ void TestBookBrowser::missingFile()
     QVERIFY(book.pageTitles.isEmpty());
     QCOMPARE(capture.messages().size(), 1);
     const QString line = capture.messages().constFirst();
-    QVERIFY2(line.contains(QStringLiteral("Can not find book ")) && line.contains(name)
-                 && line.contains(QStringLiteral("'s corresponding file:")) && line.contains(path(name)),
+    QVERIFY2(line.contains(QStringLiteral("Can not find book ")) && line.contains(name) &&
+                 line.contains(QStringLiteral("'s corresponding file:")) &&
+                 line.contains(path(name)),
              qPrintable(line));
 
     QCOMPARE(book.pageContent(0), QString());

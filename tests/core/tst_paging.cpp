@@ -10,8 +10,7 @@
 #include "novelgen.h"
 
 // Reaches the engine's block scan directly, without settings, at any block size.
-struct BookBrowserTestAccess
-{
+struct BookBrowserTestAccess {
     static PageTable scan(const QString &fileName, QTextCodec *codec, const QString &bookName,
                           qint64 blockSize)
     {
@@ -29,13 +28,26 @@ struct BookBrowserTestAccess
     }
 };
 
-namespace {
+namespace
+{
 
-QTextCodec *utf8() { return QTextCodec::codecForName("UTF-8"); }
-QTextCodec *gbk() { return QTextCodec::codecForName("GBK"); }
+QTextCodec *utf8()
+{
+    return QTextCodec::codecForName("UTF-8");
+}
+QTextCodec *gbk()
+{
+    return QTextCodec::codecForName("GBK");
+}
 
-QByteArray u8(const char16_t *text) { return QString::fromUtf16(text).toUtf8(); }
-QByteArray gb(const char16_t *text) { return gbk()->fromUnicode(QString::fromUtf16(text)); }
+QByteArray u8(const char16_t *text)
+{
+    return QString::fromUtf16(text).toUtf8();
+}
+QByteArray gb(const char16_t *text)
+{
+    return gbk()->fromUnicode(QString::fromUtf16(text));
+}
 
 // The block sizes each fixture is scanned with: tiny ones put every byte of a small file
 // next to a block edge, the default one reads the file in one go.
@@ -85,8 +97,8 @@ QString TestPaging::write(const QByteArray &bytes)
     return path;
 }
 
-void TestPaging::compareWithLiteral(const QString &path, QTextCodec *codec,
-                                    const QString &bookName, const PageTable &literal)
+void TestPaging::compareWithLiteral(const QString &path, QTextCodec *codec, const QString &bookName,
+                                    const PageTable &literal)
 {
     for (const qint64 blockSize : BlockSizes) {
         const PageTable fast = BookBrowserTestAccess::scan(path, codec, bookName, blockSize);
@@ -113,54 +125,63 @@ void TestPaging::fixtures_data()
     const QByteArray body = u8(u"　　他第一次来到这里。");
 
     QTest::newRow("empty file") << QByteArray() << U << QString() << QStringList() << P();
-    QTest::newRow("one line end only") << QByteArray("\n") << U << QString() << QStringList() << P();
-    QTest::newRow("LF") << (u8(u"序\n") + h1 + '\n' + body + '\n' + h2 + '\n' + body)
-                        << U << QString() << QStringList{u8(u"第一章 开端"), u8(u"第二章 风起")}
+    QTest::newRow("one line end only")
+        << QByteArray("\n") << U << QString() << QStringList() << P();
+    QTest::newRow("LF") << (u8(u"序\n") + h1 + '\n' + body + '\n' + h2 + '\n' + body) << U
+                        << QString() << QStringList{u8(u"第一章 开端"), u8(u"第二章 风起")}
                         << P{4, 21 + 34};
     QTest::newRow("CRLF positions at the heading's first byte")
-        << (u8(u"序\r\n") + h1 + "\r\n" + body + "\r\n" + h2 + "\r\n")
-        << U << QString() << QStringList{u8(u"第一章 开端"), u8(u"第二章 风起")}
-        << P{5, 5 + 18 + 35};
-    QTest::newRow("first line a heading") << (h1 + '\n' + body) << U << QString()
-                                          << QStringList{u8(u"第一章 开端")} << P{0};
-    QTest::newRow("no line end at all") << h1 << U << QString() << QStringList{u8(u"第一章 开端")} << P{0};
-    QTest::newRow("byte-order mark") << (QByteArray("\xEF\xBB\xBF") + h1 + '\n' + body)
-                                     << U << QString() << QStringList{u8(u"第一章 开端")} << P{0};
+        << (u8(u"序\r\n") + h1 + "\r\n" + body + "\r\n" + h2 + "\r\n") << U << QString()
+        << QStringList{u8(u"第一章 开端"), u8(u"第二章 风起")} << P{5, 5 + 18 + 35};
+    QTest::newRow("first line a heading")
+        << (h1 + '\n' + body) << U << QString() << QStringList{u8(u"第一章 开端")} << P{0};
+    QTest::newRow("no line end at all")
+        << h1 << U << QString() << QStringList{u8(u"第一章 开端")} << P{0};
+    QTest::newRow("byte-order mark") << (QByteArray("\xEF\xBB\xBF") + h1 + '\n' + body) << U
+                                     << QString() << QStringList{u8(u"第一章 开端")} << P{0};
     QTest::newRow("byte-order mark in front of a later line")
         << (body + '\n' + "\xEF\xBB\xBF" + h2 + '\n') << U << QString()
         << QStringList{u8(u"第二章 风起")} << P{34};
     // Text mode reads up to '\n' only and drops a '\r' it reads past its chunk: the whole
     // file is one line, read from an empty chunk.
-    QTest::newRow("only CR line ends") << (h1 + '\r' + body.repeated(5) + '\r' + h2 + '\r')
-                                       << U << QString() << QStringList() << P();
-    QTest::newRow("only CR line ends, short") << u8(u"第三章\r风\r") << U << QString()
-                                              << QStringList{u8(u"第三章风")} << P{0};
+    QTest::newRow("only CR line ends") << (h1 + '\r' + body.repeated(5) + '\r' + h2 + '\r') << U
+                                       << QString() << QStringList() << P();
+    QTest::newRow("only CR line ends, short")
+        << u8(u"第三章\r风\r") << U << QString() << QStringList{u8(u"第三章风")} << P{0};
     QTest::newRow("CR CR LF") << (body + "\r\r\n" + h1 + "\r\r\n" + body) << U << QString()
                               << QStringList{u8(u"第一章 开端")} << P{36};
-    QTest::newRow("'\\r' dropped inside the mark") << (QByteArray("\xE7\r\xAC\xAC") + u8(u"四章"))
-                                                   << U << QString() << QStringList{u8(u"第四章")} << P{0};
-    QTest::newRow("'\\r' kept inside the mark") << (body + '\n' + "\xE7\r\xAC\xAC" + u8(u"四章"))
-                                                << U << QString() << QStringList() << P();
-    QTest::newRow("'\\r' kept inside a title") << (body + '\n' + u8(u"第五章\r夜"))
-                                               << U << QString() << QStringList{u8(u"第五章\r夜")} << P{34};
+    QTest::newRow("'\\r' dropped inside the mark")
+        << (QByteArray("\xE7\r\xAC\xAC") + u8(u"四章")) << U << QString()
+        << QStringList{u8(u"第四章")} << P{0};
+    QTest::newRow("'\\r' kept inside the mark")
+        << (body + '\n' + "\xE7\r\xAC\xAC" + u8(u"四章")) << U << QString() << QStringList() << P();
+    QTest::newRow("'\\r' kept inside a title")
+        << (body + '\n' + u8(u"第五章\r夜")) << U << QString() << QStringList{u8(u"第五章\r夜")}
+        << P{34};
     QTest::newRow("'\\r' in a title past the chunk edge")
-        << padTo(4, u8(u"第六章 \r远\n")) << U << QString() << QStringList{u8(u"第六章 远")} << P{16380};
+        << padTo(4, u8(u"第六章 \r远\n")) << U << QString() << QStringList{u8(u"第六章 远")}
+        << P{16380};
     QTest::newRow("'\\r' in a title before the chunk edge")
-        << padTo(12, u8(u"第六章\r远\n")) << U << QString() << QStringList{u8(u"第六章\r远")} << P{16372};
-    QTest::newRow("heading across the chunk edge") << padTo(2, h1 + '\n') << U << QString()
-                                                   << QStringList{u8(u"第一章 开端")} << P{16382};
-    QTest::newRow("book name cut") << (u8(u"Foo 第一章 开端\nFOO 第二章 风起\n")) << U << QStringLiteral("Foo")
-                                   << QStringList{u8(u"第一章 开端")} << P{0};
+        << padTo(12, u8(u"第六章\r远\n")) << U << QString() << QStringList{u8(u"第六章\r远")}
+        << P{16372};
+    QTest::newRow("heading across the chunk edge")
+        << padTo(2, h1 + '\n') << U << QString() << QStringList{u8(u"第一章 开端")} << P{16382};
+    QTest::newRow("book name cut")
+        << (u8(u"Foo 第一章 开端\nFOO 第二章 风起\n")) << U << QStringLiteral("Foo")
+        << QStringList{u8(u"第一章 开端")} << P{0};
     QTest::newRow("book name holding 第")
-        << u8(u"第一部\n第一部 第二章 风\n　第一部第三章\n第一部分\n") << U << QString::fromUtf16(u"第一部")
-        << QStringList{u8(u"第二章 风"), u8(u"第三章")} << P{10, 34};
-    QTest::newRow("repeated heading") << (h1 + '\n' + body + '\n' + h1 + '\n') << U << QString()
-                                      << QStringList{u8(u"第一章 开端"), u8(u"第一章 开端")} << P{0, 51};
+        << u8(u"第一部\n第一部 第二章 风\n　第一部第三章\n第一部分\n") << U
+        << QString::fromUtf16(u"第一部") << QStringList{u8(u"第二章 风"), u8(u"第三章")}
+        << P{10, 34};
+    QTest::newRow("repeated heading")
+        << (h1 + '\n' + body + '\n' + h1 + '\n') << U << QString()
+        << QStringList{u8(u"第一章 开端"), u8(u"第一章 开端")} << P{0, 51};
     QTest::newRow("heading after a line of white space longer than a block")
-        << (body + '\n' + QByteArray(300, ' ') + u8(u"　第七章 长\n") + body)
-        << U << QString() << QStringList{u8(u"第七章 长")} << P{34};
-    QTest::newRow("long line holding 第") << (QByteArray(5000, 'a') + h1 + '\n' + h2) << U << QString()
-                                          << QStringList{u8(u"第二章 风起")} << P{5000 + 17};
+        << (body + '\n' + QByteArray(300, ' ') + u8(u"　第七章 长\n") + body) << U << QString()
+        << QStringList{u8(u"第七章 长")} << P{34};
+    QTest::newRow("long line holding 第")
+        << (QByteArray(5000, 'a') + h1 + '\n' + h2) << U << QString()
+        << QStringList{u8(u"第二章 风起")} << P{5000 + 17};
     QTest::newRow("long line with '\\r' past text mode's chunk")
         << (QByteArray(20000, 'a') + "\r\r" + QByteArray(20000, 'b') + "\n" + h2) << U << QString()
         << QStringList{u8(u"第二章 风起")} << P{40003};
@@ -170,8 +191,8 @@ void TestPaging::fixtures_data()
     QTest::newRow("GBK mark bytes across two characters")
         << (QByteArray("\xD0\xB5\xDA\xA1") + gb(u"一章\n") + gb(u"第二章\n")) << G << QString()
         << QStringList{u8(u"第二章")} << P{9};
-    QTest::newRow("GBK '\\r' joining the mark") << (QByteArray("\xB5\r\xDA") + gb(u"三章\n"))
-                                                 << G << QString() << QStringList{u8(u"第三章")} << P{0};
+    QTest::newRow("GBK '\\r' joining the mark") << (QByteArray("\xB5\r\xDA") + gb(u"三章\n")) << G
+                                                << QString() << QStringList{u8(u"第三章")} << P{0};
     QTest::newRow("GBK cut character at the end")
         << (gb(u"序\n第一章") + "\xB5") << G << QString() << QStringList{u8(u"第一章")} << P{3};
 }
@@ -204,8 +225,8 @@ void TestPaging::markAtEveryBlockOffset()
     const QByteArray chunk = QByteArray(16383, 'a') + '\n';
     for (int pad = 0; pad < 48; ++pad) {
         const QByteArray spaces(pad, ' ');
-        const QByteArray bytes = "a\n" + spaces + u8(u"第七章 长\n") + chunk.mid(2 + pad + 14) + spaces
-                                 + "\xE7\xAC\r\xAC" + u8(u"八章\n");
+        const QByteArray bytes = "a\n" + spaces + u8(u"第七章 长\n") + chunk.mid(2 + pad + 14) +
+                                 spaces + "\xE7\xAC\r\xAC" + u8(u"八章\n");
         const QString path = write(bytes);
         QVERIFY(!path.isEmpty());
         const PageTable literal = literalPaging(path, utf8(), QString());
@@ -228,8 +249,8 @@ void TestPaging::generatedNovels_data()
     for (quint32 seed = 1; seed <= 3; ++seed) {
         for (const bool gbk : {false, true}) {
             for (const bool crlf : {false, true}) {
-                const QByteArray row = QByteArray("seed ") + QByteArray::number(seed)
-                                       + (gbk ? " GBK" : " UTF-8") + (crlf ? " CRLF" : " LF");
+                const QByteArray row = QByteArray("seed ") + QByteArray::number(seed) +
+                                       (gbk ? " GBK" : " UTF-8") + (crlf ? " CRLF" : " LF");
                 QTest::newRow(row.constData()) << seed << gbk << crlf << QString() << false;
                 QTest::newRow((row + " named").constData()) << seed << gbk << crlf << name << false;
             }
@@ -291,9 +312,28 @@ void TestPaging::randomBytes()
         return codec->fromUnicode(QString::fromUtf16(text));
     };
     const QList<QByteArray> pieces = {
-        enc(u"第"), enc(u"第一章"), enc(u"第12回 夜"), enc(u"一章"), enc(u"章"), enc(u"　"),
-        enc(u"第一部"), enc(u"风起云涌"), "\n", "\n", "\n", "\r", "\r\n", "\r\r", " ", "\t",
-        enc(u"第").left(1), enc(u"第").mid(1), "\xEF\xBB\xBF", "abc", "\xB5", "\xDA",
+        enc(u"第"),
+        enc(u"第一章"),
+        enc(u"第12回 夜"),
+        enc(u"一章"),
+        enc(u"章"),
+        enc(u"　"),
+        enc(u"第一部"),
+        enc(u"风起云涌"),
+        "\n",
+        "\n",
+        "\n",
+        "\r",
+        "\r\n",
+        "\r\r",
+        " ",
+        "\t",
+        enc(u"第").left(1),
+        enc(u"第").mid(1),
+        "\xEF\xBB\xBF",
+        "abc",
+        "\xB5",
+        "\xDA",
     };
     QRandomGenerator random(seed);
     QByteArray bytes;
