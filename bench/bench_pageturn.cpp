@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A page turn in the main window: the "nextpage" action triggered, until the new page is in
+// the view and laid out. The window opens a library of one book (a file given as argument,
+// or a generated one) in a scratch profile; prints the median and the spread of N turns.
+#include <QAbstractTextDocumentLayout>
+#include <QAction>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include "application.h"
+#include "benchsupport.h"
+#include "mainwindow.h"
+#include "novelgen.h"
+#include "textcontent.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+
+void print(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString fixed(double value, int decimals = 2)
+{
+    return QString::number(value, 'f', decimals);
+}
+
+void layOut(QTextEdit *edit)
+{
+    edit->document()->documentLayout()->documentSize();
+    QApplication::processEvents();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    Bench::useScratchProfile();
+    // Figures should not depend on the translation the machine's locale would pick.
+    qputenv("LC_ALL", "C");
+    qunsetenv("LANGUAGE");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool smoke = Bench::takeFlag(args, QStringLiteral("--smoke"));
+    int turns =
+        smoke ? 3
+              : Bench::takeOption(args, QStringLiteral("--turns"), QStringLiteral("50")).toInt();
+    if (turns < 1 || args.size() > 1 ||
+        std::any_of(args.cbegin(), args.cend(),
+                    [](const QString &a) { return a.startsWith(QLatin1String("--")); })) {
+        std::fprintf(stderr, "usage: bench_pageturn [--smoke] [--turns N] [FILE]\n");
+        return 2;
+    }
+
+    QTemporaryDir dir;
+    QString path = args.value(0);
+    if (path.isEmpty()) {
+        NovelSpec spec;
+        spec.targetBytes = smoke ? 64 * 1024 : 2 * 1000 * 1000;
+        path = dir.filePath(QStringLiteral("novel.txt"));
+        if (!writeNovel(path, spec)) {
+            std::fprintf(stderr, "bench_pageturn: cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+    if (!QFileInfo(path).isFile()) {
+        std::fprintf(stderr, "bench_pageturn: %s: not a file\n", qPrintable(path));
+        return 1;
+    }
+    Bench::registerCurrentBook(path);
+    Bench::warmUp(path);
+
+    MainWindow *window = nullptr;
+    const double openMs = Bench::timeMs([&] {
+        window = new MainWindow;
+        window->resize(1000, 700);
+        window->show();
+        QApplication::processEvents();
+    });
+    auto *next = window->findChild<QAction *>(QStringLiteral("nextpage"));
+    auto *view = window->findChild<TextContent *>();
+    if (!next || !view) {
+        std::fprintf(stderr,
+                     "bench_pageturn: the window has no \"nextpage\" action or no page view\n");
+        delete window;
+        return 1;
+    }
+    layOut(view);
+
+    QVector<double> times;
+    QString previous = view->text();
+    int changed = 0;
+    for (int i = 0; i < turns; ++i) {
+        times.append(Bench::timeMs([&] {
+            next->trigger();
+            layOut(view);
+        }));
+        if (view->text() != previous)
+            ++changed;
+        previous = view->text();
+    }
+    delete window;
+
+    std::sort(times.begin(), times.end());
+    print(QStringLiteral("Target 4: page turn in the main window (\"nextpage\" triggered until the "
+                         "new page is laid out)"));
+    print(QStringLiteral("== %1, %2")
+              .arg(QFileInfo(path).fileName(), Bench::formatBytes(QFileInfo(path).size())));
+    print(QStringLiteral("  window opened with the book in %1 ms").arg(fixed(openMs, 1)));
+    print(QStringLiteral("  %1 turns: median %2 ms, fastest %3 ms, slowest %4 ms")
+              .arg(turns)
+              .arg(fixed(Bench::median(times)), fixed(times.first()), fixed(times.last())));
+    // Every turn must have shown another page, or the figure measures nothing.
+    if (changed != turns) {
+        print(QStringLiteral("  only %1 of %2 turns changed the page").arg(changed).arg(turns));
+        return 1;
+    }
+    return 0;
+}
