@@ -18,7 +18,7 @@
 #include <emmintrin.h>
 #endif
 
-qint64 BookBrowser::_pagingBlockSize = 4 * 1024 * 1024;
+qint64 BookBrowser::_pagingBlockSize = 1024 * 1024;
 
 namespace
 {
