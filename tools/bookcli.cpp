@@ -1,2 +1,127 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-int main() { return 0; }
+// quorvel-bramoli-book: prints what the reader's own book engine makes of a file (its codec,
+// its pages, the text of a page), so that a surprising split can be explained without the GUI.
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextCodec>
+
+#include "bookbrowser.h"
+#include "readerconfig.h"
+
+#include <cstdio>
+
+namespace
+{
+
+enum ExitCode { Opened = 0, CannotOpen = 1, UsageError = 2 };
+
+const char *const Usage =
+    "usage: quorvel-bramoli-book toc FILE | page FILE N | preview FILE N BYTES";
+
+// Standard output carries only the data; the engine's debug lines would corrupt it, and
+// its warnings belong to standard error.
+void messageToStderr(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg)
+        return;
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+}
+
+void writeOut(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+int fail(const QString &file, const char *what)
+{
+    std::fprintf(stderr, "quorvel-bramoli-book: %s: %s\n", file.toLocal8Bit().constData(), what);
+    return CannotOpen;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "%s\n", Usage);
+    return UsageError;
+}
+
+bool toNumber(const QString &text, int *number)
+{
+    bool ok = false;
+    *number = text.toInt(&ok, 10);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qInstallMessageHandler(messageToStderr);
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+
+    const QString command = args.value(1);
+    const int expected = command == QLatin1String("toc")       ? 3
+                         : command == QLatin1String("page")    ? 4
+                         : command == QLatin1String("preview") ? 5
+                                                               : -1;
+    if (expected < 0 || args.size() != expected)
+        return usage();
+    int index = 0;
+    int byteCount = 0;
+    if (expected >= 4 && !toNumber(args.at(3), &index))
+        return usage();
+    if (expected == 5 && (!toNumber(args.at(4), &byteCount) || byteCount < 0))
+        return usage();
+
+    const QString path = args.at(2);
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(path, "no such file");
+    if (info.isDir())
+        return fail(path, "is a directory");
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly))
+        return fail(path, "cannot be read");
+    probe.close();
+    const QString name = info.baseName();
+    if (name.isEmpty())
+        return fail(path, "the file name gives no book name");
+
+    // A throw-away profile: the user's own library, history and positions stay untouched.
+    QTemporaryDir profile;
+    if (!profile.isValid())
+        return fail(path, "no temporary directory for the settings");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
+    QCoreApplication::setOrganizationName(QStringLiteral("quorvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("quorvel-bramoli"));
+
+    ReaderConfig *config = ReaderConfig::Instance();
+    config->addBook(path);
+    config->setCurrentBook(name);
+    BookBrowser book{QString()};
+
+    const bool opened = book.textCodec && !book.pageTitles.isEmpty();
+    if (command == QLatin1String("toc")) {
+        QByteArray out = "codec\t" + (book.textCodec ? book.textCodec->name() : "none") + '\n';
+        for (int i = 0; i < book.pageTitles.size(); ++i) {
+            out += QByteArray::number(i) + '\t' + QByteArray::number(book.pagePositions.value(i)) +
+                   '\t' + book.pageTitles.at(i).toUtf8() + '\n';
+        }
+        writeOut(out);
+    }
+    if (!opened) {
+        std::fflush(stdout);
+        return fail(path, "cannot be opened as a book");
+    }
+    if (command == QLatin1String("page"))
+        writeOut(book.pageContent(index).toUtf8());
+    else if (command == QLatin1String("preview"))
+        writeOut(book.pagePreview(index, byteCount).toUtf8());
+    std::fflush(stdout);
+    return Opened;
+}
