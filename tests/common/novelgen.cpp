@@ -38,6 +38,11 @@ const char16_t PoolSource[] =
 
 const char16_t Punctuation[] = u"，。！？、；：“”";
 
+// 第 as running text uses it ("the first time", "the next day"): in real novels about one
+// body line in ten holds one, so a paging that only decodes lines with 第 meets them often.
+const char16_t *const OrdinalWords[] = {u"第一次",   u"第二天", u"第三个", u"第一眼", u"次第",
+                                        u"第二回合", u"第几",   u"第五名", u"第十年", u"府第"};
+
 // A few separator lines as novels use them between scenes.
 const char16_t *const Separators[] = {u"＊＊＊＊＊＊", u"——————", u"------", u"☆☆☆", u"=========="};
 
@@ -154,6 +159,10 @@ public:
         }
         for (const char16_t *p = Punctuation; *p; ++p)
             m_punctuationBytes.append(encode(QString(QChar(*p))));
+        for (const char16_t *word : OrdinalWords) {
+            const QString text = QString::fromUtf16(word);
+            m_ordinalWords.append({encode(text), text.size()});
+        }
         m_indent = encode(QStringLiteral("\u3000\u3000"));
         m_eol = spec.crlf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
         if (m_info)
@@ -226,9 +235,17 @@ private:
     {
         QByteArray line = m_indent;
         line.reserve(line.size() + characters * 3);
+        // Never first: a line that began with 第 after its indent could be a heading.
+        const int ordinalAt = m_random.chance(10) ? int(m_random.range(1, characters - 5)) : -1;
         int sinceMark = 0;
         for (int i = 0; i < characters; ++i) {
-            if (sinceMark > 6 && i + 1 < characters && m_random.chance(8)) {
+            if (i == ordinalAt) {
+                const Ordinal &word =
+                    m_ordinalWords.at(int(m_random.range(0, m_ordinalWords.size() - 1)));
+                line += word.bytes;
+                i += word.characters - 1;
+                sinceMark += word.characters;
+            } else if (sinceMark > 6 && i + 1 < characters && m_random.chance(8)) {
                 line +=
                     m_punctuationBytes.at(int(m_random.range(0, m_punctuationBytes.size() - 1)));
                 sinceMark = 0;
@@ -366,9 +383,10 @@ private:
             break;
         }
         case 6: { // a body line that mentions a chapter
-            const QString before = poolText(int(m_random.range(5, 40)));
+            const QString before = poolText(int(m_random.range(10, 40)));
             line = QStringLiteral("\u3000\u3000") + before +
-                   QStringLiteral("第%1章").arg(zhNumber(n)) + poolText(int(m_random.range(5, 40)));
+                   QStringLiteral("第%1章").arg(zhNumber(n)) +
+                   poolText(int(m_random.range(10, 40)));
             break;
         }
         case 7: // the unit word one place too far
@@ -438,6 +456,11 @@ private:
     QVector<QChar> m_pool;
     QVector<QByteArray> m_poolBytes;
     QVector<QByteArray> m_punctuationBytes;
+    struct Ordinal {
+        QByteArray bytes;
+        int characters;
+    };
+    QVector<Ordinal> m_ordinalWords;
     QByteArray m_indent;
     QByteArray m_eol;
     QByteArray m_buffer;

@@ -16,7 +16,8 @@ private:
     struct Scan {
         QList<QString> titles;
         QList<qint64> positions;
-        QStringList lines; // decoded, line ends removed
+        QStringList lines;   // decoded, line ends removed
+        QList<bool> heading; // per line
     };
 
     static Scan scan(const QByteArray &bytes, QTextCodec *codec, const QString &bookName)
@@ -35,7 +36,8 @@ private:
             QString trimmed = line.trimmed();
             if (!bookName.isEmpty() && trimmed.startsWith(bookName))
                 trimmed = trimmed.mid(bookName.size()).trimmed();
-            if (is_toc_item(trimmed)) {
+            result.heading.append(is_toc_item(trimmed));
+            if (result.heading.last()) {
                 result.titles.append(trimmed);
                 result.positions.append(start);
             }
@@ -152,17 +154,24 @@ private slots:
             QVERIFY2(size >= 3 * 1024 && size <= 15 * 1024, qPrintable(QString::number(size)));
         }
 
-        // Body lines: two U+3000, then 20 to 300 characters.
+        // Body lines: two U+3000, then 20 to 300 characters; about one in ten uses 第 as
+        // running text does.
         const QString indent = QStringLiteral("\u3000\u3000");
+        const QChar di(0x7B2C);
         int bodyLines = 0;
-        for (const QString &line : found.lines) {
-            if (!line.startsWith(indent) || line.trimmed().isEmpty() ||
-                line.contains(QChar(0x7B2C)))
+        int withDi = 0;
+        for (int i = 0; i < found.lines.size(); ++i) {
+            const QString &line = found.lines.at(i);
+            if (found.heading.at(i) || !line.startsWith(indent) || line.size() < 3 ||
+                line.at(2).isSpace() || line.at(2) == di)
                 continue;
             ++bodyLines;
+            withDi += line.contains(di);
             QVERIFY2(line.size() - 2 >= 20 && line.size() - 2 <= 300, qPrintable(line));
         }
         QVERIFY(bodyLines > 1000);
+        QVERIFY2(withDi > bodyLines / 20 && withDi < bodyLines / 5,
+                 qPrintable(QString::number(withDi)));
     }
 
     // Every heading form the chapter test accepts, and the near misses it must reject,
