@@ -13,16 +13,25 @@
 // Encoding and chapter headings
 // ---------------------------------------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // Many downloaded GBK novels open with an ASCII title line, a web address or a row of '=';
 // a sample of pure ASCII says nothing about the encoding, so a larger one decides then.
 constexpr qint64 FallbackSampleSize = 64 * 1024;
 
-bool isPureAscii(const QByteArray &bytes)
+// True when the sample holds no whole non-ASCII character and no invalid byte: ASCII alone,
+// perhaps followed by the cut start of one character. A lone GBK lead byte at the end of the
+// sample reads as such a start, so it is no evidence either way.
+bool carriesNoEvidence(const QByteArray &bytes)
 {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) > 0x7F)
+    QTextCodec::ConverterState state;
+    const QString text =
+        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0)
+        return false;
+    for (const QChar c : text) {
+        if (c.unicode() > 0x7F)
             return false;
     }
     return true;
@@ -49,7 +58,7 @@ QTextCodec *GetCorrectTextCodec(const QString &fileName, int maxSize)
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     QByteArray sample = file.read(qMax(maxSize, 0));
-    if (isPureAscii(sample) && sample.size() == qMax(maxSize, 0)) {
+    if (carriesNoEvidence(sample) && sample.size() == qMax(maxSize, 0)) {
         file.seek(0);
         sample = file.read(FallbackSampleSize);
     }
@@ -136,7 +145,8 @@ static const EngineTable _web_translate_engine_names = {
     {QStringLiteral("有道"), QStringLiteral("Youdao")},
 };
 
-namespace {
+namespace
+{
 
 QString chineseNameOf(const EngineTable &names, const QString &engine)
 {

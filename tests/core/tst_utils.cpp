@@ -124,6 +124,11 @@ void TestUtils::codecDecision_data()
     QTest::newRow("ascii sample, then utf-8") << ascii(100) + chinese << QByteArray("UTF-8");
     QTest::newRow("ascii sample, gbk far later")
         << ascii(30000) + chineseGbk + ascii(100) << QByteArray("GBK");
+    // Only the cut first byte of a character in the sample: no evidence yet, so no verdict.
+    QTest::newRow("ascii sample ending in a gbk lead byte")
+        << ascii(99) + gbk(QStringLiteral("中文第一章\n")).repeated(3) << QByteArray("GBK");
+    QTest::newRow("ascii sample ending inside a utf-8 character")
+        << ascii(99) + QStringLiteral("中文第一章\n").toUtf8().repeated(3) << QByteArray("UTF-8");
     QTest::newRow("ascii throughout") << ascii(200000) << QByteArray("UTF-8");
     QTest::newRow("short ascii file") << ascii(20) << QByteArray("UTF-8");
     QTest::newRow("utf-8 character cut at the end of the larger sample")
