@@ -107,7 +107,6 @@ bool benchFile(const QString &path, const Options &options)
     Bench::Timing grepTime, toolTime, pagingTime, literalTime;
     QByteArray grepCount;
     int toolExit = 0;
-    qint64 toolRssKiB = 0;
     int pages = 0;
     PageTable fast;
     PageTable literal;
@@ -121,7 +120,6 @@ bool benchFile(const QString &path, const Options &options)
 
         const Bench::ProcessResult tool = Bench::runProcess({options.tool, "toc", file}, true);
         toolExit = tool.exitCode;
-        toolRssKiB = tool.maxRssKiB;
         toolTime.keepBest(tool.time, first);
 
         BookBrowser *book = nullptr;
@@ -186,8 +184,19 @@ bool benchFile(const QString &path, const Options &options)
                        fixed(extraKiB / 1024.0), fixed(big.pageTable / 1048576.0),
                        fixed((extraKiB * 1024 - big.pageTable) / 1048576.0),
                        fixed(size / 1048576.0)));
-        print(QStringLiteral("  peak memory of the tool process (toc, with its output): %1 MiB")
-                  .arg(fixed(toolRssKiB / 1024.0)));
+        const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+        const qint64 toolBig = Bench::peakMemoryOf(self, {options.tool, "toc", file});
+        const qint64 toolEmpty =
+            Bench::peakMemoryOf(self, {options.tool, "toc", QFile::encodeName(emptyPath)});
+        if (toolBig > 0 && toolEmpty > 0)
+            print(QStringLiteral("  peak memory of quorvel-bramoli-book toc: %1 MiB, on the empty "
+                                 "file %2 MiB: +%3 MiB"
+                                 " (with its printed table)")
+                      .arg(fixed(toolBig / 1024.0), fixed(toolEmpty / 1024.0),
+                           fixed((toolBig - toolEmpty) / 1024.0)));
+        else
+            print(QStringLiteral(
+                "  peak memory of quorvel-bramoli-book toc: not measured (the tool failed)"));
     } else {
         print(QStringLiteral("  peak memory: the paging child failed"));
     }
@@ -198,6 +207,9 @@ bool benchFile(const QString &path, const Options &options)
 
 int main(int argc, char *argv[])
 {
+    const int wrapped = Bench::peakMemoryMain(argc, argv);
+    if (wrapped >= 0)
+        return wrapped;
     Bench::useScratchProfile();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -235,6 +237,37 @@ ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.maxRssKiB = usage.ru_maxrss;
     return result;
+}
+
+int peakMemoryMain(int argc, char *argv[])
+{
+    if (argc < 3 || std::strcmp(argv[1], "--peak-memory-of") != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int devNull = open("/dev/null", O_WRONLY);
+        dup2(devNull, STDOUT_FILENO);
+        execvp(argv[2], argv + 2);
+        _exit(127);
+    }
+    if (pid < 0)
+        return 1;
+    int status = 0;
+    struct rusage usage = {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    std::printf("%ld %d\n", usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return 0;
+}
+
+qint64 peakMemoryOf(const QByteArray &self, const QList<QByteArray> &command)
+{
+    const ProcessResult run =
+        runProcess(QList<QByteArray>{self, "--peak-memory-of"} + command, false);
+    const QList<QByteArray> fields = run.out.trimmed().split(' ');
+    if (run.exitCode != 0 || fields.size() != 2 || fields.at(1) != "0")
+        return -1;
+    return fields.at(0).toLongLong();
 }
 
 QString takeOption(QStringList &args, const QString &name, const QString &fallback)

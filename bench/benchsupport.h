@@ -53,8 +53,11 @@ qint64 peakResidentKiB();
 
 struct ProcessResult {
     int exitCode = -1;
-    QByteArray out;       // standard output, unless it went to /dev/null
-    qint64 maxRssKiB = 0; // the child's own peak resident memory, from wait4
+    QByteArray out; // standard output, unless it went to /dev/null
+    // From wait4. A forked child starts as a copy of this process and the kernel counts
+    // that copy too, so this is the child's own peak only if it grew past ours: see
+    // peakMemoryMain for a figure of its own.
+    qint64 maxRssKiB = 0;
     Timing time;
 };
 
@@ -62,6 +65,14 @@ struct ProcessResult {
 // grep untouched. `extraEnv` entries ("NAME=value") are added to the environment.
 ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
                          const QList<QByteArray> &extraEnv = {});
+
+// The peak resident memory of a program on its own: `PROGRAM --peak-memory-of CMD ARGS...`
+// runs CMD with its output thrown away and prints "peak KiB exitcode". Call it first thing in
+// main, before anything is allocated: CMD is forked from this small process, whose own size
+// stays below CMD's peak. Returns -1 when the arguments ask for something else.
+int peakMemoryMain(int argc, char *argv[]);
+// Runs CMD through `self --peak-memory-of`; the peak in KiB, or -1.
+qint64 peakMemoryOf(const QByteArray &self, const QList<QByteArray> &command);
 
 // Looks for "--name value" in the arguments and removes both; `fallback` when missing.
 QString takeOption(QStringList &args, const QString &name, const QString &fallback = QString());
