@@ -248,6 +248,9 @@ void MainWindow::_initToolbar()
     auto *lineSpace = new QDoubleSpinBox(bar);
     lineSpace->setObjectName(QStringLiteral("linespace"));
     lineSpace->setFixedWidth(90);
+    // DTK's round step buttons take about 60 pixels and would leave no room for the value;
+    // the wheel and the arrow keys still step it.
+    lineSpace->setButtonSymbols(QAbstractSpinBox::NoButtons);
     lineSpace->setRange(1.0, 3.0);
     lineSpace->setDecimals(2);
     lineSpace->setSingleStep(0.05);

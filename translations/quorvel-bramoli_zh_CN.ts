@@ -7,5 +7,192 @@
         <source>Quorvel Bramoli</source>
         <translation>阅读器</translation>
     </message>
+    <message>
+        <source>A Chinese novel reader for txt files.</source>
+        <translation>一款阅读 txt 格式中文小说的阅读器。</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>ToolBar</source>
+        <translation>工具栏</translation>
+    </message>
+    <message>
+        <source>StatusBar</source>
+        <translation>状态栏</translation>
+    </message>
+    <message>
+        <source>Library</source>
+        <translation>书库</translation>
+    </message>
+    <message>
+        <source>View Contents</source>
+        <translation>目录</translation>
+    </message>
+    <message>
+        <source>Add BookMark</source>
+        <translation>添加书签</translation>
+    </message>
+    <message>
+        <source>Book Library</source>
+        <translation>书库</translation>
+    </message>
+    <message>
+        <source>Reading History</source>
+        <translation>阅读历史</translation>
+    </message>
+    <message>
+        <source>Bookmarks</source>
+        <translation>书签</translation>
+    </message>
+    <message>
+        <source>Shotcuts</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <source>Instructions</source>
+        <translation>使用说明</translation>
+    </message>
+    <message>
+        <source>Feedback</source>
+        <translation>反馈</translation>
+    </message>
+    <message>
+        <source>Font</source>
+        <translation>字体</translation>
+    </message>
+    <message>
+        <source>Text Color</source>
+        <translation>文字颜色</translation>
+    </message>
+    <message>
+        <source>Background Color</source>
+        <translation>背景颜色</translation>
+    </message>
+    <message>
+        <source>Dark Mode</source>
+        <translation>夜间模式</translation>
+    </message>
+    <message>
+        <source>Line Space</source>
+        <translation>行距</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>全屏</translation>
+    </message>
+    <message>
+        <source>Auto Scrolling</source>
+        <translation>自动滚屏</translation>
+    </message>
+    <message>
+        <source>Jump to Ratio</source>
+        <translation>跳转到</translation>
+    </message>
+    <message>
+        <source>Ratio</source>
+        <translation>比例</translation>
+    </message>
+    <message>
+        <source>Input to find</source>
+        <translation>输入查找内容</translation>
+    </message>
+    <message>
+        <source>Find text</source>
+        <translation>查找</translation>
+    </message>
+    <message>
+        <source>Input to search</source>
+        <translation>输入搜索内容</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜索</translation>
+    </message>
+    <message>
+        <source>Boss Key</source>
+        <translation>老板键</translation>
+    </message>
+    <message>
+        <source>Total Pages</source>
+        <translation>总页数</translation>
+    </message>
+    <message>
+        <source>Current Page</source>
+        <translation>当前页</translation>
+    </message>
+    <message>
+        <source>Previous Page</source>
+        <translation>上一页</translation>
+    </message>
+    <message>
+        <source>Next Screen</source>
+        <translation>下一屏</translation>
+    </message>
+    <message>
+        <source>Next Page</source>
+        <translation>下一页</translation>
+    </message>
+    <message>
+        <source>Import File...</source>
+        <translation>导入文件...</translation>
+    </message>
+    <message>
+        <source>Import Directory...</source>
+        <translation>导入目录...</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>移除</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>文件未找到</translation>
+    </message>
+    <message>
+        <source>The following file was not found:
+%1</source>
+        <translation>找不到以下文件：
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Can not find book </source>
+        <translation>找不到书籍 </translation>
+    </message>
+    <message>
+        <source>&apos;s corresponding file:</source>
+        <translation> 对应的文件：</translation>
+    </message>
+    <message>
+        <source>First Page</source>
+        <translation>首页</translation>
+    </message>
+    <message>
+        <source> not exists</source>
+        <translation> 不存在</translation>
+    </message>
+</context>
+<context>
+    <name>TextContent</name>
+    <message>
+        <source>Copy</source>
+        <translation>复制</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>全选</translation>
+    </message>
+    <message>
+        <source>Web Search</source>
+        <translation>网页搜索</translation>
+    </message>
+    <message>
+        <source>Web Translate</source>
+        <translation>网页翻译</translation>
+    </message>
 </context>
 </TS>
