@@ -18,7 +18,8 @@ static void registerResources()
     Q_INIT_RESOURCE(images);
 }
 
-namespace {
+namespace
+{
 const char *typedFormat(QtMsgType type)
 {
     switch (type) {
@@ -89,8 +90,8 @@ void Application::_messageOutput(QtMsgType type, const QMessageLogContext &conte
 
 QString Application::logFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
-           + QStringLiteral("/program.log");
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+           QStringLiteral("/program.log");
 }
 
 void Application::_aboutToQuit() {}
@@ -104,8 +105,8 @@ void Application::_loadTranslatorBesideProgram()
     const QString programDir = applicationDirPath();
     const QStringList dirs = {
         programDir + QStringLiteral("/../translations"),
-        programDir + QStringLiteral("/../share/") + applicationName()
-            + QStringLiteral("/translations"),
+        programDir + QStringLiteral("/../share/") + applicationName() +
+            QStringLiteral("/translations"),
     };
     for (const QString &dir : dirs) {
         auto *translator = new QTranslator(this);

@@ -35,7 +35,8 @@
 
 DWIDGET_USE_NAMESPACE
 
-namespace {
+namespace
+{
 // The window also runs under a plain QApplication (some tools and tests); the product's
 // name and icon are then simply empty.
 DApplication *dtkApplication()
@@ -145,8 +146,7 @@ void MainWindow::_initViewMenu()
     addEntry(tr("StatusBar"), QStringLiteral("statusbar"), statusBar(),
              config->statusbarState() != 0);
     m_viewMenu->addSeparator();
-    addEntry(tr("Library"), QStringLiteral("library"), m_libraryPanel,
-             config->sidebarState() != 0);
+    addEntry(tr("Library"), QStringLiteral("library"), m_libraryPanel, config->sidebarState() != 0);
 }
 
 void MainWindow::_initAboutDialog()
@@ -157,8 +157,8 @@ void MainWindow::_initAboutDialog()
     auto *about = new DAboutDialog(this);
     app->setAboutDialog(about);
     about->setVersion(app->applicationVersion());
-    about->setCompanyLogo(QPixmap(QStringLiteral(":/images/logo_3.png"))
-                              .scaledToWidth(150, Qt::FastTransformation));
+    about->setCompanyLogo(
+        QPixmap(QStringLiteral(":/images/logo_3.png")).scaledToWidth(150, Qt::FastTransformation));
     about->setDescription(app->applicationDescription());
     about->setProductIcon(app->productIcon());
     about->setProductName(app->productName());
@@ -206,8 +206,7 @@ void MainWindow::_initTitlebar()
     bar->setMenu(menu);
 }
 
-QAction *MainWindow::_addWindowAction(QAction *action, const QKeySequence &key,
-                                      const QString &name)
+QAction *MainWindow::_addWindowAction(QAction *action, const QKeySequence &key, const QString &name)
 {
     action->setShortcut(key);
     action->setObjectName(name);
@@ -371,8 +370,9 @@ void MainWindow::_initLibraryPanel()
     panel->setFeatures(QDockWidget::DockWidgetVerticalTitleBar);
     panel->setMinimumWidth(150);
     panel->setMaximumWidth(500);
-    int width = config->value(ConfigKeys::WindowGroup, ConfigKeys::SidebarWidth,
-                              ConfigKeys::DefaultSidebarWidth)
+    int width = config
+                    ->value(ConfigKeys::WindowGroup, ConfigKeys::SidebarWidth,
+                            ConfigKeys::DefaultSidebarWidth)
                     .toInt();
     if (width == 0)
         width = panel->minimumSize().width();
@@ -400,7 +400,8 @@ void MainWindow::_initTextView()
 {
     using namespace ConfigKeys;
     ReaderConfig *config = ReaderConfig::Instance();
-    m_textView->setFontFamily(config->value(ReadingGroup, FontFamily, DefaultFontFamily).toString());
+    m_textView->setFontFamily(
+        config->value(ReadingGroup, FontFamily, DefaultFontFamily).toString());
     m_textView->setFontPointSize(config->value(ReadingGroup, FontSize, DefaultFontSize).toDouble());
     m_textView->setTextColor(config->textColor());
     m_textView->setBackgroundColor(config->backgroundColor());
@@ -501,8 +502,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             for (int i = 0; i < 2; ++i)
                 m_textView->moveCursor(QTextCursor::Down);
         }
-    } else if (event->type() == QEvent::ContextMenu
-               && (watched == m_libraryPanel || watched == m_toolbar || watched == statusBar())) {
+    } else if (event->type() == QEvent::ContextMenu &&
+               (watched == m_libraryPanel || watched == m_toolbar || watched == statusBar())) {
         m_viewMenu->exec(QCursor::pos());
     }
     return DMainWindow::eventFilter(watched, event);
@@ -807,10 +808,10 @@ void MainWindow::web_search()
     const QString text = edit->text().trimmed();
     if (text.isEmpty())
         return;
-    const QString engine = ReaderConfig::Instance()
-                               ->value(ConfigKeys::WebGroup, ConfigKeys::SearchEngine,
-                                       ConfigKeys::DefaultSearchEngine)
-                               .toString();
+    const QString engine =
+        ReaderConfig::Instance()
+            ->value(ConfigKeys::WebGroup, ConfigKeys::SearchEngine, ConfigKeys::DefaultSearchEngine)
+            .toString();
     startWebSearch(text, engine);
 }
 

@@ -14,7 +14,8 @@
 
 #include "application.h"
 
-namespace {
+namespace
+{
 Application *app()
 {
     return qobject_cast<Application *>(QCoreApplication::instance());
@@ -65,8 +66,8 @@ void ApplicationTest::identity()
     QVERIFY(!app()->productIcon().isNull());
     QVERIFY(!app()->applicationHomePage().isEmpty());
     QCOMPARE(Application::logFilePath(),
-             qEnvironmentVariable("XDG_CACHE_HOME")
-                 + QStringLiteral("/quorvel/quorvel-bramoli/program.log"));
+             qEnvironmentVariable("XDG_CACHE_HOME") +
+                 QStringLiteral("/quorvel/quorvel-bramoli/program.log"));
 }
 
 void ApplicationTest::englishWithoutTranslation()
@@ -137,8 +138,7 @@ void ApplicationTest::recordFormat()
 
     removeLogDirectory();
     const QMessageLogContext context(file.isNull() ? nullptr : file.constData(), line,
-                                     function.isNull() ? nullptr : function.constData(),
-                                     "default");
+                                     function.isNull() ? nullptr : function.constData(), "default");
     Application::_messageOutput(QtMsgType(type), context, QStringLiteral("hello"));
 
     const QString log = QString::fromUtf8(readLog());

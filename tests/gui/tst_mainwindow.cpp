@@ -26,7 +26,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 Application *app()
 {
     return qobject_cast<Application *>(QCoreApplication::instance());
@@ -39,8 +40,7 @@ const QByteArray threePages = QByteArrayLiteral("序言 page-one\n"
                                                 "第二章 结局\n"
                                                 "page-three\n");
 
-template <typename T>
-T *child(const QObject &parent, const QString &name)
+template <typename T> T *child(const QObject &parent, const QString &name)
 {
     return parent.findChild<T *>(name);
 }
@@ -237,9 +237,8 @@ void MainWindowTest::windowSettingsAtStart_data()
         << QVariantMap{{"SidebarWidth", 0}} << QSize(1000, 600) << false << true << true << 150;
     QTest::newRow("width 800 is limited")
         << QVariantMap{{"SidebarWidth", 800}} << QSize(1000, 600) << false << true << true << 500;
-    QTest::newRow("size below the minimum")
-        << QVariantMap{{"Width", 300}, {"Height", 200}} << QSize(1000, 600) << false << true << true
-        << 200;
+    QTest::newRow("size below the minimum") << QVariantMap{{"Width", 300}, {"Height", 200}}
+                                            << QSize(1000, 600) << false << true << true << 200;
 }
 
 void MainWindowTest::windowSettingsAtStart()
@@ -310,33 +309,56 @@ void MainWindowTest::controls_data()
 
     const QKeySequence none;
     // Title bar buttons.
-    QTest::newRow("viewcontents") << "viewcontents" << "View Contents" << QKeySequence(Qt::Key_F6) << false;
-    QTest::newRow("addbookmark") << "addbookmark" << "Add BookMark" << QKeySequence(Qt::Key_F3) << false;
-    QTest::newRow("showlibrary") << "showlibrary" << "Book Library" << QKeySequence(Qt::Key_F2) << false;
+    QTest::newRow("viewcontents") << "viewcontents"
+                                  << "View Contents" << QKeySequence(Qt::Key_F6) << false;
+    QTest::newRow("addbookmark") << "addbookmark"
+                                 << "Add BookMark" << QKeySequence(Qt::Key_F3) << false;
+    QTest::newRow("showlibrary") << "showlibrary"
+                                 << "Book Library" << QKeySequence(Qt::Key_F2) << false;
     // Tool bar actions.
-    QTest::newRow("font") << "font" << "Font" << none << false;
-    QTest::newRow("textcolor") << "textcolor" << "Text Color" << none << false;
-    QTest::newRow("backgroundcolor") << "backgroundcolor" << "Background Color" << none << false;
-    QTest::newRow("darkmode") << "darkmode" << "Dark Mode" << QKeySequence(Qt::Key_F10) << true;
-    QTest::newRow("fullscreen") << "fullscreen" << "Full Screen" << QKeySequence(Qt::Key_F11) << true;
-    QTest::newRow("autoscroll") << "autoscroll" << "Auto Scrolling" << QKeySequence(Qt::Key_ScrollLock) << true;
-    QTest::newRow("findtext") << "findtext" << "Find text" << QKeySequence(QKeySequence::Find) << false;
-    QTest::newRow("search") << "search" << "Search" << none << false;
-    QTest::newRow("bosskey") << "bosskey" << "Boss Key" << none << false;
-    QTest::newRow("bosskey_real") << "bosskey_real" << "" << QKeySequence(Qt::ALT | Qt::Key_Z) << false;
+    QTest::newRow("font") << "font"
+                          << "Font" << none << false;
+    QTest::newRow("textcolor") << "textcolor"
+                               << "Text Color" << none << false;
+    QTest::newRow("backgroundcolor") << "backgroundcolor"
+                                     << "Background Color" << none << false;
+    QTest::newRow("darkmode") << "darkmode"
+                              << "Dark Mode" << QKeySequence(Qt::Key_F10) << true;
+    QTest::newRow("fullscreen") << "fullscreen"
+                                << "Full Screen" << QKeySequence(Qt::Key_F11) << true;
+    QTest::newRow("autoscroll") << "autoscroll"
+                                << "Auto Scrolling" << QKeySequence(Qt::Key_ScrollLock) << true;
+    QTest::newRow("findtext") << "findtext"
+                              << "Find text" << QKeySequence(QKeySequence::Find) << false;
+    QTest::newRow("search") << "search"
+                            << "Search" << none << false;
+    QTest::newRow("bosskey") << "bosskey"
+                             << "Boss Key" << none << false;
+    QTest::newRow("bosskey_real") << "bosskey_real"
+                                  << "" << QKeySequence(Qt::ALT | Qt::Key_Z) << false;
     // Status bar actions.
-    QTest::newRow("prevpage") << "prevpage" << "Previous Page" << QKeySequence(Qt::Key_Left) << false;
-    QTest::newRow("nextscreen") << "nextscreen" << "Next Screen" << QKeySequence(Qt::Key_Space) << false;
-    QTest::newRow("nextpage") << "nextpage" << "Next Page" << QKeySequence(Qt::Key_Right) << false;
+    QTest::newRow("prevpage") << "prevpage"
+                              << "Previous Page" << QKeySequence(Qt::Key_Left) << false;
+    QTest::newRow("nextscreen") << "nextscreen"
+                                << "Next Screen" << QKeySequence(Qt::Key_Space) << false;
+    QTest::newRow("nextpage") << "nextpage"
+                              << "Next Page" << QKeySequence(Qt::Key_Right) << false;
     // View menu entries.
-    QTest::newRow("toolbar") << "toolbar" << "ToolBar" << none << true;
-    QTest::newRow("statusbar") << "statusbar" << "StatusBar" << none << true;
-    QTest::newRow("library") << "library" << "Library" << none << true;
+    QTest::newRow("toolbar") << "toolbar"
+                             << "ToolBar" << none << true;
+    QTest::newRow("statusbar") << "statusbar"
+                               << "StatusBar" << none << true;
+    QTest::newRow("library") << "library"
+                             << "Library" << none << true;
     // Tool bar boxes: the caption column holds their text or placeholder.
-    QTest::newRow("autoscroll_interval") << "autoscroll_interval" << "500" << none << false;
-    QTest::newRow("jumptoratio") << "jumptoratio" << "Ratio" << none << false;
-    QTest::newRow("texttofind") << "texttofind" << "Input to find" << none << false;
-    QTest::newRow("searchtext") << "searchtext" << "Baidu" << none << false;
+    QTest::newRow("autoscroll_interval") << "autoscroll_interval"
+                                         << "500" << none << false;
+    QTest::newRow("jumptoratio") << "jumptoratio"
+                                 << "Ratio" << none << false;
+    QTest::newRow("texttofind") << "texttofind"
+                                << "Input to find" << none << false;
+    QTest::newRow("searchtext") << "searchtext"
+                                << "Baidu" << none << false;
 }
 
 void MainWindowTest::controls()
@@ -425,11 +447,16 @@ void MainWindowTest::pageNumberBox_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("position");
 
-    QTest::newRow("spaces around") << " 3 " << " 3 " << 2;
-    QTest::newRow("zero") << "0" << "1" << 0;
-    QTest::newRow("past the end") << "99" << "1" << 0;
-    QTest::newRow("letters") << "abc" << "abc" << 0;
-    QTest::newRow("smallest int") << "-2147483648" << "1" << 0;
+    QTest::newRow("spaces around") << " 3 "
+                                   << " 3 " << 2;
+    QTest::newRow("zero") << "0"
+                          << "1" << 0;
+    QTest::newRow("past the end") << "99"
+                                  << "1" << 0;
+    QTest::newRow("letters") << "abc"
+                             << "abc" << 0;
+    QTest::newRow("smallest int") << "-2147483648"
+                                  << "1" << 0;
 }
 
 void MainWindowTest::pageNumberBox()
@@ -453,10 +480,14 @@ void MainWindowTest::ratioBox_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("box");
 
-    QTest::newRow("end") << "100" << "3";
-    QTest::newRow("out of range") << "150" << "1";
-    QTest::newRow("not a number") << "nan" << "";
-    QTest::newRow("letters") << "abc" << "";
+    QTest::newRow("end") << "100"
+                         << "3";
+    QTest::newRow("out of range") << "150"
+                                  << "1";
+    QTest::newRow("not a number") << "nan"
+                                  << "";
+    QTest::newRow("letters") << "abc"
+                             << "";
 }
 
 void MainWindowTest::ratioBox()
@@ -609,8 +640,8 @@ void MainWindowTest::engineChoiceStored()
     auto *search = child<QLineEdit>(*window, QStringLiteral("searchtext"));
     QCOMPARE(search->placeholderText(), QStringLiteral("Bing"));
     auto *button = child<QAction>(*window, QStringLiteral("search"))->associatedWidgets().value(0);
-    auto *menu = qobject_cast<QToolButton *>(button) ? qobject_cast<QToolButton *>(button)->menu()
-                                                     : nullptr;
+    auto *menu =
+        qobject_cast<QToolButton *>(button) ? qobject_cast<QToolButton *>(button)->menu() : nullptr;
     QVERIFY(menu);
     QAction *google = nullptr;
     for (QAction *entry : menu->actions()) {
