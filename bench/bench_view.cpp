@@ -62,6 +62,9 @@ struct Figures {
 int main(int argc, char *argv[])
 {
     Bench::useScratchProfile();
+    // Figures are taken off screen, so a desktop's compositor does not take part in them.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool smoke = Bench::takeFlag(args, QStringLiteral("--smoke"));
