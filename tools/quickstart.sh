@@ -49,7 +49,7 @@ if [ "$mode" = test ]; then
     # Widget tests run on the offscreen platform; the virtual X server is for the tests that
     # start the real program, which insists on X.
     cd "$build"
-    exec xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$jobs"
+    exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" ctest --output-on-failure -j "$jobs"
 fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
@@ -71,7 +71,7 @@ CurrentBook=qingshan
 ToolbarState=1
 CONF
 export HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_CACHE_HOME="$profile/cache"
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
     "$1/src/quorvel-bramoli" &
     reader=$!
     sleep 5
