@@ -114,38 +114,49 @@ bool ReaderConfig::darkMode() const
 
 QColor ReaderConfig::textColor() const
 {
-    QColor color;
-    color.setRed(value(ConfigKeys::ReadingGroup, ConfigKeys::TextColorR, 0).toInt());
-    color.setGreen(value(ConfigKeys::ReadingGroup, ConfigKeys::TextColorG, 0).toInt());
-    color.setBlue(value(ConfigKeys::ReadingGroup, ConfigKeys::TextColorB, 0).toInt());
-    color.setAlpha(value(ConfigKeys::ReadingGroup, ConfigKeys::TextColorA, 255).toInt());
-    return color;
+    return readColor({ConfigKeys::TextColorR, ConfigKeys::TextColorG, ConfigKeys::TextColorB,
+                      ConfigKeys::TextColorA},
+                     ConfigKeys::DefaultTextColor);
 }
 
 void ReaderConfig::setTextColor(const QColor &color) const
 {
-    setValue(ConfigKeys::ReadingGroup, ConfigKeys::TextColorR, color.red());
-    setValue(ConfigKeys::ReadingGroup, ConfigKeys::TextColorG, color.green());
-    setValue(ConfigKeys::ReadingGroup, ConfigKeys::TextColorB, color.blue());
-    setValue(ConfigKeys::ReadingGroup, ConfigKeys::TextColorA, color.alpha());
+    writeColor({ConfigKeys::TextColorR, ConfigKeys::TextColorG, ConfigKeys::TextColorB,
+                ConfigKeys::TextColorA},
+               color);
 }
 
 QColor ReaderConfig::backgroundColor() const
 {
-    QColor color;
-    color.setRed(value(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorR, 204).toInt());
-    color.setGreen(value(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorG, 250).toInt());
-    color.setBlue(value(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorB, 226).toInt());
-    color.setAlpha(value(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorA, 255).toInt());
-    return color;
+    return readColor({ConfigKeys::BackgroundColorR, ConfigKeys::BackgroundColorG,
+                      ConfigKeys::BackgroundColorB, ConfigKeys::BackgroundColorA},
+                     ConfigKeys::DefaultBackgroundColor);
 }
 
 void ReaderConfig::setBackgroundColor(const QColor &color) const
 {
-    setValue(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorR, color.red());
-    setValue(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorG, color.green());
-    setValue(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorB, color.blue());
-    setValue(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorA, color.alpha());
+    writeColor({ConfigKeys::BackgroundColorR, ConfigKeys::BackgroundColorG,
+                ConfigKeys::BackgroundColorB, ConfigKeys::BackgroundColorA},
+               color);
+}
+
+// Red, green, blue and alpha, one key and one access each, in that order; no clamping: an
+// out-of-range stored component goes to QColor's setter as it is.
+QColor ReaderConfig::readColor(const std::array<QString, 4> &keys, const int defaults[4]) const
+{
+    QColor color;
+    color.setRed(value(ConfigKeys::ReadingGroup, keys[0], defaults[0]).toInt());
+    color.setGreen(value(ConfigKeys::ReadingGroup, keys[1], defaults[1]).toInt());
+    color.setBlue(value(ConfigKeys::ReadingGroup, keys[2], defaults[2]).toInt());
+    color.setAlpha(value(ConfigKeys::ReadingGroup, keys[3], defaults[3]).toInt());
+    return color;
+}
+
+void ReaderConfig::writeColor(const std::array<QString, 4> &keys, const QColor &color) const
+{
+    const int components[4] = {color.red(), color.green(), color.blue(), color.alpha()};
+    for (int i = 0; i < 4; ++i)
+        setValue(ConfigKeys::ReadingGroup, keys[i], components[i]);
 }
 
 QString ReaderConfig::searchEngine() const

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
+
 // Group and key names of the settings file, with their defaults, written once here.
 namespace ConfigKeys {
 inline const QString WindowGroup = QStringLiteral("Window");
@@ -48,6 +50,8 @@ constexpr double DefaultCharacterSpace = 1.0;
 constexpr int DefaultParagraphSpace = 2;
 constexpr bool DefaultRemoveEmptyLine = false;
 constexpr bool DefaultDarkMode = false;
+constexpr int DefaultTextColor[4] = {0, 0, 0, 255};             // opaque black
+constexpr int DefaultBackgroundColor[4] = {204, 250, 226, 255}; // opaque pale green
 
 inline const QString WebGroup = QStringLiteral("Web");
 inline const QString SearchEngine = QStringLiteral("SearchEngine");
@@ -113,6 +117,9 @@ public:
     static QString fromKey(const QString &key);
 
 private:
+    QColor readColor(const std::array<QString, 4> &keys, const int defaults[4]) const;
+    void writeColor(const std::array<QString, 4> &keys, const QColor &color) const;
+
     QString m_organizationName;
     QString m_applicationName;
     static ReaderConfig *_inst;
