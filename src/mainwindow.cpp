@@ -808,11 +808,8 @@ void MainWindow::web_search()
     const QString text = edit->text().trimmed();
     if (text.isEmpty())
         return;
-    const QString engine =
-        ReaderConfig::Instance()
-            ->value(ConfigKeys::WebGroup, ConfigKeys::SearchEngine, ConfigKeys::DefaultSearchEngine)
-            .toString();
-    startWebSearch(text, engine);
+    // Read at each search: the engine menu may have changed it since the last one.
+    startWebSearch(text, ReaderConfig::Instance()->searchEngine());
 }
 
 void MainWindow::search_engine_select(QAction *action)

@@ -387,11 +387,8 @@ void TextContent::_web_search()
     const QString text = textCursor().selectedText();
     if (text.isEmpty())
         return;
-    const QString engine =
-        ReaderConfig::Instance()
-            ->value(ConfigKeys::WebGroup, ConfigKeys::SearchEngine, ConfigKeys::DefaultSearchEngine)
-            .toString();
-    startWebSearch(text, engine);
+    // Read at each search: the engine menu may have changed it since the last one.
+    startWebSearch(text, ReaderConfig::Instance()->searchEngine());
 }
 
 void TextContent::_translate()
