@@ -102,6 +102,40 @@ const char *findCandidate(const char *p, const char *end, const QByteArray &mark
     return end;
 }
 
+// The white-space characters that QString::trimmed removes, as UTF-8 bytes: tab to carriage
+// return, space, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and
+// U+3000. Returns the length of the one starting at p, or 0.
+int utf8SpaceLength(const uchar *p, const uchar *end)
+{
+    const qint64 left = end - p;
+    const uchar b = p[0];
+    if (b == 0x20 || (b >= 0x09 && b <= 0x0d))
+        return 1;
+    if (b == 0xc2)
+        return left >= 2 && (p[1] == 0x85 || p[1] == 0xa0) ? 2 : 0;
+    if (left < 3)
+        return 0;
+    if (b == 0xe3)
+        return p[1] == 0x80 && p[2] == 0x80 ? 3 : 0;
+    if (b == 0xe1)
+        return p[1] == 0x9a && p[2] == 0x80 ? 3 : 0;
+    if (b != 0xe2)
+        return 0;
+    if (p[1] == 0x80)
+        return p[2] <= 0x8a && p[2] >= 0x80 ? 3 : (p[2] == 0xa8 || p[2] == 0xa9 || p[2] == 0xaf) ? 3 : 0;
+    return p[1] == 0x81 && p[2] == 0x9f ? 3 : 0;
+}
+
+// The same for GBK: the ASCII ones and A1 A1 (U+3000). Every other character the GBK decoder
+// gives from a byte sequence that starts on a character's first byte is not white space.
+int gbkSpaceLength(const uchar *p, const uchar *end)
+{
+    const uchar b = p[0];
+    if (b == 0x20 || (b >= 0x09 && b <= 0x0d))
+        return 1;
+    return b == 0xa1 && end - p >= 2 && p[1] == 0xa1 ? 2 : 0;
+}
+
 class HeadingScanner
 {
 public:
@@ -113,10 +147,14 @@ public:
                           DroppedBytesSlack)
     {
         const QByteArray name = codec->name();
-        if (name == "UTF-8" || name == "GBK")
+        m_utf8 = name == "UTF-8";
+        m_gbk = name == "GBK";
+        if (m_utf8 || m_gbk)
             m_mark = codec->fromUnicode(QStringLiteral("第"));
         // Any other encoding: every line is a candidate.
         m_everyLine = m_mark.size() < 2 || m_mark.size() > 3;
+        if (!m_everyLine)
+            m_nameLeadKnown = findNameLead();
     }
 
     void run(qint64 blockSize);
@@ -128,6 +166,9 @@ private:
             return p < end ? p : end;
         return findCandidate(p, end, m_mark);
     }
+    bool findNameLead();
+    bool mayBeHeading(const char *raw, qint64 length) const;
+    QString decode(const char *bytes, int size);
     bool readMore(char *to, qint64 count, qint64 *got);
     void considerLine(qint64 start, const char *raw, qint64 length);
     qint64 skipLongLine(QByteArray &buffer, qint64 &have, qint64 bufferStart, bool &eof);
@@ -141,8 +182,79 @@ private:
     const qint64 m_nonSpaceLimit;
     QByteArray m_mark;
     bool m_everyLine = false;
+    bool m_utf8 = false;
+    bool m_gbk = false;
+    // The encoded first character of the book name, when only those bytes decode to it.
+    QByteArray m_nameLead;
+    bool m_nameLeadKnown = false;
+    // GBK goes through ICU, which opens a converter for every call without a state.
+    QTextCodec::ConverterState m_gbkState;
     qint64 m_readPosition = 0;
 };
+
+bool HeadingScanner::findNameLead()
+{
+    if (m_bookName.isEmpty())
+        return true; // every line "begins with" it, and cutting it changes nothing
+    const int leadLength =
+        m_bookName.size() >= 2 && m_bookName.at(0).isHighSurrogate() ? 2 : 1;
+    const QString lead = m_bookName.left(leadLength);
+    if (lead == QString(QChar::ReplacementCharacter))
+        return false; // any invalid sequence decodes to it
+    m_nameLead = m_codec->fromUnicode(lead);
+    // A character the encoding lacks comes out as a substitute, and a byte-order mark is
+    // dropped: either way its bytes would not stand for it.
+    return !m_nameLead.isEmpty() && m_codec->toUnicode(m_nameLead) == lead;
+}
+
+// Whether the line, decoded and trimmed, can begin with 第 or with the book name, judged from
+// its bytes: its first character after a byte-order mark (UTF-8 drops one at the start of a
+// decoding) and white space must be 第 or the name's first character. In both encodings a
+// character that starts where the line does or after a whole character decodes from those
+// bytes alone, and only these bytes decode to 第, to white space and to the name's first
+// character. 第 in running text so never reaches a decoder. Not for lines holding a '\r'.
+bool HeadingScanner::mayBeHeading(const char *raw, qint64 length) const
+{
+    if (m_everyLine)
+        return true;
+    const uchar *p = reinterpret_cast<const uchar *>(raw);
+    const uchar *const end = p + length;
+    if (m_utf8) {
+        if (length >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf)
+            p += 3;
+        while (p < end) {
+            const int n = utf8SpaceLength(p, end);
+            if (n == 0)
+                break;
+            p += n;
+        }
+    } else {
+        while (p < end) {
+            const int n = gbkSpaceLength(p, end);
+            if (n == 0)
+                break;
+            p += n;
+        }
+    }
+    const auto startsWith = [p, end](const QByteArray &bytes) {
+        return end - p >= bytes.size() &&
+               std::memcmp(p, bytes.constData(), size_t(bytes.size())) == 0;
+    };
+    if (startsWith(m_mark))
+        return true;
+    if (!m_nameLeadKnown)
+        return true;
+    return !m_nameLead.isEmpty() && startsWith(m_nameLead);
+}
+
+QString HeadingScanner::decode(const char *bytes, int size)
+{
+    // After a '\n' nothing of a cut character is left pending in the converter, so it can
+    // serve the next line as a fresh one would. A last line without one gets its own.
+    if (m_gbk && size > 0 && bytes[size - 1] == '\n')
+        return m_codec->toUnicode(bytes, size, &m_gbkState);
+    return m_codec->toUnicode(bytes, size);
+}
 
 bool HeadingScanner::readMore(char *to, qint64 count, qint64 *got)
 {
@@ -189,6 +301,9 @@ void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length)
 {
     if (length > MaxWholeLine)
         return;
+    const bool hasCr = std::memchr(raw, '\r', size_t(length)) != nullptr;
+    if (!hasCr && !mayBeHeading(raw, length))
+        return;
     if (length > m_nonSpaceLimit) {
         qint64 printable = 0;
         for (qint64 i = 0; i < length; ++i) {
@@ -197,11 +312,11 @@ void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length)
         }
     }
     QString line;
-    if (std::memchr(raw, '\r', size_t(length))) {
+    if (hasCr) {
         const QByteArray bytes = textModeLine(start, raw, length);
-        line = m_codec->toUnicode(bytes.constData(), bytes.size());
+        line = decode(bytes.constData(), bytes.size());
     } else {
-        line = m_codec->toUnicode(raw, int(length));
+        line = decode(raw, int(length));
     }
     line = line.trimmed();
     if (line.startsWith(m_bookName))

@@ -78,6 +78,8 @@ private slots:
     void generatedNovels();
     void randomBytes_data();
     void randomBytes();
+    void leadingBytes_data();
+    void leadingBytes();
 
 private:
     QString write(const QByteArray &bytes);
@@ -195,6 +197,38 @@ void TestPaging::fixtures_data()
                                                 << QString() << QStringList{u8(u"第三章")} << P{0};
     QTest::newRow("GBK cut character at the end")
         << (gb(u"序\n第一章") + "\xB5") << G << QString() << QStringList{u8(u"第一章")} << P{3};
+    // A line is passed over from its first bytes unless, after white space, 第 or the book
+    // name's first character comes.
+    QTest::newRow("white space of every width before the mark")
+        << u8(u"\t\v\f 第一章\n\u00a0\u1680\u2000\u200a第二章\n\u2028\u2029\u202f\u205f"
+              u"\u0085　第三章\n") << U << QString()
+        << QStringList{u8(u"第一章"), u8(u"第二章"), u8(u"第三章")} << P{0, 14, 35};
+    QTest::newRow("not white space before the mark")
+        << u8(u"\u200b第一章\n\u180e第二章\n\ufeff第三章\n\u3001第四章\n\x1f第五章\n")
+        << U << QString() << QStringList{u8(u"第三章")} << P{26};
+    QTest::newRow("byte-order mark after white space")
+        << (body + '\n' + " \xEF\xBB\xBF" + h1 + '\n' + "\xEF\xBB\xBF " + h2 + '\n') << U
+        << QString() << QStringList{u8(u"第二章 风起")} << P{34 + 21};
+    QTest::newRow("book name after white space, then white space")
+        << u8(u"　青山　第一章\n青第二章\n\u3000青山第三章 青\n山第四章\n") << U
+        << QString::fromUtf16(u"青山") << QStringList{u8(u"第一章"), u8(u"第三章 青")}
+        << P{0, 35};
+    QTest::newRow("book name of one ASCII letter")
+        << u8(u"A 第1章\nB第2章\n") << U
+        << QStringLiteral("A") << QStringList{u8(u"第1章")} << P{0};
+    QTest::newRow("book name starting with a character UTF-8 replaces")
+        << (QByteArray("\xFF") + h1 + '\n' + "\x80" + h2 + '\n') << U
+        << QString::fromUtf16(u"\ufffd") << QStringList{u8(u"第一章 开端"), u8(u"第二章 风起")}
+        << P{0, 18};
+    QTest::newRow("GBK white space before the mark")
+        << (gb(u"　 第一章\n\t\f第二章\n") + "\xA1\xA2" + gb(u"第三章\n")) << G << QString()
+        << QStringList{u8(u"第一章"), u8(u"第二章")} << P{0, 10};
+    QTest::newRow("GBK book name")
+        << gb(u"　青山　第一章\n山第二章\n　青第三章\n") << G << QString::fromUtf16(u"青山")
+        << QStringList{u8(u"第一章")} << P{0};
+    QTest::newRow("GBK cut character before the line end, then a heading")
+        << (gb(u"序") + "\xB5\n\xB5\n" + gb(u"第一章\n") + "\x81\n\xFF\n" + gb(u"第二章"))
+        << G << QString() << QStringList{u8(u"第一章"), u8(u"第二章")} << P{6, 17};
 }
 
 void TestPaging::fixtures()
@@ -347,6 +381,65 @@ void TestPaging::randomBytes()
     const QString path = write(bytes);
     QVERIFY(!path.isEmpty());
     compareWithLiteral(path, codec, bookName, literalPaging(path, codec, bookName));
+}
+
+void TestPaging::leadingBytes_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<QString>("bookName");
+    for (const char *codec : {"UTF-8", "GBK"}) {
+        for (const char16_t *name : {u"", u"青山", u"A", u"\u3000"}) {
+            const QString bookName = QString::fromUtf16(name);
+            const QByteArray row = QByteArray(codec) + ", book name \"" + bookName.toUtf8() + '"';
+            QTest::newRow(row.constData()) << QString::fromLatin1(codec) << bookName;
+        }
+    }
+}
+
+// Headings behind every one- and two-byte sequence, every three-byte sequence of the leads
+// that UTF-8 white space uses, and every white-space character: whichever way the decoder
+// reads the bytes in front, the paging has to agree with the line-by-line reading.
+void TestPaging::leadingBytes()
+{
+    QFETCH(QString, codec);
+    QFETCH(QString, bookName);
+
+    QTextCodec *textCodec = QTextCodec::codecForName(codec.toLatin1());
+    const QByteArray heading = textCodec->fromUnicode(QString::fromUtf16(u"第一章"));
+    const QByteArray wide = textCodec->fromUnicode(QString::fromUtf16(u"　"));
+    const QByteArray name = textCodec->fromUnicode(bookName);
+    QList<QByteArray> fronts;
+    for (int a = 0; a < 256; ++a) {
+        fronts.append(QByteArray(1, char(a)));
+        for (int b = 0; b < 256; ++b)
+            fronts.append(QByteArray(1, char(a)) + char(b));
+    }
+    if (codec == QLatin1String("UTF-8")) {
+        for (const int lead : {0xe1, 0xe2, 0xe3}) {
+            for (int b = 0x80; b < 0xc0; ++b) {
+                for (int c = 0x80; c < 0xc0; ++c)
+                    fronts.append(QByteArray(1, char(lead)) + char(b) + char(c));
+            }
+        }
+    }
+    for (uint c = 1; c <= 0x10ffff; ++c) {
+        if (QChar::isSpace(c))
+            fronts.append(textCodec->fromUnicode(QString::fromUcs4(&c, 1)));
+    }
+    QByteArray bytes;
+    for (const QByteArray &front : qAsConst(fronts)) {
+        bytes += front + heading + '\n';
+        bytes += front + wide + name + heading + '\n';
+        bytes += wide + front + name + ' ' + heading + '\n';
+        bytes += front + "\n" + heading + '\n';
+    }
+    const QString path = write(bytes);
+    QVERIFY(!path.isEmpty());
+    const PageTable literal = literalPaging(path, textCodec, bookName);
+    QVERIFY(literal.titles.size() > fronts.size());
+    const PageTable fast = BookBrowserTestAccess::scan(path, textCodec, bookName, 1024 * 1024);
+    QCOMPARE(fast.titles, literal.titles);
+    QCOMPARE(fast.positions, literal.positions);
 }
 
 QTEST_GUILESS_MAIN(TestPaging)
