@@ -17,8 +17,13 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QB_AVX2_SCAN 1
+#endif
 
 qint64 BookBrowser::_pagingBlockSize = 1024 * 1024;
+bool BookBrowser::_pagingWideScan = true;
 
 namespace
 {
@@ -66,12 +71,61 @@ ByteSet spaceBytes(const QByteArray &codecName)
     return set;
 }
 
+#ifdef QB_AVX2_SCAN
+// The same search as findCandidate below, 32 bytes a step, on processors that have AVX2.
+// Returns the candidate, or null with `p` moved to where fewer than 34 bytes are left.
+__attribute__((target("avx2"))) const char *findCandidateAvx2(const char *&p, const char *end,
+                                                              const QByteArray &mark)
+{
+    const bool threeBytes = mark.size() > 2;
+    const __m256i m0 = _mm256_set1_epi8(mark.at(0));
+    const __m256i m1 = _mm256_set1_epi8(mark.at(1));
+    const __m256i m2 = _mm256_set1_epi8(threeBytes ? mark.at(2) : '\0');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const char *q = p;
+    while (end - q >= 34) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + 1));
+        __m256i hits = _mm256_and_si256(_mm256_cmpeq_epi8(a, m0), _mm256_cmpeq_epi8(b, m1));
+        if (threeBytes) {
+            const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(q + 2));
+            hits = _mm256_and_si256(hits, _mm256_cmpeq_epi8(c, m2));
+        }
+        const __m256i loneCr =
+            _mm256_andnot_si256(_mm256_cmpeq_epi8(b, lf), _mm256_cmpeq_epi8(a, cr));
+        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_or_si256(hits, loneCr)));
+        if (mask) {
+            p = q;
+            return q + __builtin_ctz(mask);
+        }
+        q += 32;
+    }
+    p = q;
+    return nullptr;
+}
+
+bool haveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
 // The first place in [p, end) where the heading mark starts, or where a '\r' is followed by
 // anything but '\n' (text mode may drop that '\r' and so join the bytes around it). Only
 // marks lying wholly inside the range are found.
-const char *findCandidate(const char *p, const char *end, const QByteArray &mark)
+const char *findCandidate(const char *p, const char *end, const QByteArray &mark, bool wide)
 {
     const int markLength = mark.size();
+#ifdef QB_AVX2_SCAN
+    if (wide && haveAvx2()) {
+        if (const char *hit = findCandidateAvx2(p, end, mark))
+            return hit;
+    }
+#else
+    Q_UNUSED(wide);
+#endif
 #ifdef __SSE2__
     const __m128i m0 = _mm_set1_epi8(mark.at(0));
     const __m128i m1 = _mm_set1_epi8(mark.at(1));
@@ -140,11 +194,12 @@ class HeadingScanner
 {
 public:
     HeadingScanner(QFile &file, QTextCodec *codec, const QString &bookName, QList<QString> &titles,
-                   QList<qint64> &positions)
+                   QList<qint64> &positions, bool wideScan)
         : m_file(file), m_codec(codec), m_bookName(bookName), m_titles(titles),
           m_positions(positions), m_spaceBytes(spaceBytes(codec->name())),
           m_nonSpaceLimit(MaxBytesPerCharacter * (qint64(bookName.size()) + MaxHeadingLength) +
-                          DroppedBytesSlack)
+                          DroppedBytesSlack),
+          m_wideScan(wideScan)
     {
         const QByteArray name = codec->name();
         m_utf8 = name == "UTF-8";
@@ -164,7 +219,7 @@ private:
     {
         if (m_everyLine)
             return p < end ? p : end;
-        return findCandidate(p, end, m_mark);
+        return findCandidate(p, end, m_mark, m_wideScan);
     }
     bool findNameLead();
     bool mayBeHeading(const char *raw, qint64 length) const;
@@ -182,6 +237,7 @@ private:
     const qint64 m_nonSpaceLimit;
     QByteArray m_mark;
     bool m_everyLine = false;
+    const bool m_wideScan;
     bool m_utf8 = false;
     bool m_gbk = false;
     // The encoded first character of the book name, when only those bytes decode to it.
@@ -212,7 +268,8 @@ bool HeadingScanner::findNameLead()
 // decoding) and white space must be 第 or the name's first character. In both encodings a
 // character that starts where the line does or after a whole character decodes from those
 // bytes alone, and only these bytes decode to 第, to white space and to the name's first
-// character. 第 in running text so never reaches a decoder. Not for lines holding a '\r'.
+// character. 第 in running text so never reaches a decoder. Not for lines holding a '\r'
+// anywhere but just before their line end.
 bool HeadingScanner::mayBeHeading(const char *raw, qint64 length) const
 {
     if (m_everyLine)
@@ -301,9 +358,13 @@ void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length)
 {
     if (length > MaxWholeLine)
         return;
-    const bool hasCr = std::memchr(raw, '\r', size_t(length)) != nullptr;
-    if (!hasCr && !mayBeHeading(raw, length))
+    // A '\r' just before the line end only adds white space at the end, whichever way text
+    // mode treats it; any other may join or split characters, and such lines are decoded.
+    const bool crlf = length >= 2 && raw[length - 1] == '\n' && raw[length - 2] == '\r';
+    const bool innerCr = std::memchr(raw, '\r', size_t(crlf ? length - 2 : length)) != nullptr;
+    if (!innerCr && !mayBeHeading(raw, length))
         return;
+    const bool hasCr = crlf || innerCr;
     if (length > m_nonSpaceLimit) {
         qint64 printable = 0;
         for (qint64 i = 0; i < length; ++i) {
@@ -479,7 +540,8 @@ void BookBrowser::_scanHeadings(QFile &file, QTextCodec *codec, const QString &b
 {
     if (!codec || !file.isOpen() || !file.seek(0))
         return;
-    HeadingScanner(file, codec, bookName, titles, positions).run(_pagingBlockSize);
+    HeadingScanner(file, codec, bookName, titles, positions, _pagingWideScan)
+        .run(_pagingBlockSize);
 }
 
 qint64 BookBrowser::_getPageLength(int index) const

@@ -51,4 +51,7 @@ private:
                               QList<QString> &titles, QList<qint64> &positions);
     // Bytes read from the book per step while paging; tests shrink it to reach block edges.
     static qint64 _pagingBlockSize;
+    // Whether the scan may use the processor's widest byte search; tests turn it off to
+    // check the narrower ones on the same machine.
+    static bool _pagingWideScan;
 };

@@ -12,7 +12,7 @@
 // Reaches the engine's block scan directly, without settings, at any block size.
 struct BookBrowserTestAccess {
     static PageTable scan(const QString &fileName, QTextCodec *codec, const QString &bookName,
-                          qint64 blockSize)
+                          qint64 blockSize, bool wideScan = true)
     {
         PageTable table;
         QFile file(fileName);
@@ -21,9 +21,12 @@ struct BookBrowserTestAccess {
         table.titles.append(QStringLiteral("First Page"));
         table.positions.append(0);
         const qint64 saved = BookBrowser::_pagingBlockSize;
+        const bool savedWide = BookBrowser::_pagingWideScan;
         BookBrowser::_pagingBlockSize = blockSize;
+        BookBrowser::_pagingWideScan = wideScan;
         BookBrowser::_scanHeadings(file, codec, bookName, table.titles, table.positions);
         BookBrowser::_pagingBlockSize = saved;
+        BookBrowser::_pagingWideScan = savedWide;
         return table;
     }
 };
@@ -102,11 +105,15 @@ QString TestPaging::write(const QByteArray &bytes)
 void TestPaging::compareWithLiteral(const QString &path, QTextCodec *codec, const QString &bookName,
                                     const PageTable &literal)
 {
-    for (const qint64 blockSize : BlockSizes) {
-        const PageTable fast = BookBrowserTestAccess::scan(path, codec, bookName, blockSize);
-        const QByteArray where = "block size " + QByteArray::number(blockSize);
-        QVERIFY2(fast.titles == literal.titles, where);
-        QVERIFY2(fast.positions == literal.positions, where);
+    for (const bool wide : {true, false}) {
+        for (const qint64 blockSize : BlockSizes) {
+            const PageTable fast =
+                BookBrowserTestAccess::scan(path, codec, bookName, blockSize, wide);
+            const QByteArray where = "block size " + QByteArray::number(blockSize) +
+                                     (wide ? ", widest search" : ", narrower search");
+            QVERIFY2(fast.titles == literal.titles, where);
+            QVERIFY2(fast.positions == literal.positions, where);
+        }
     }
 }
 
@@ -220,6 +227,12 @@ void TestPaging::fixtures_data()
         << (QByteArray("\xFF") + h1 + '\n' + "\x80" + h2 + '\n') << U
         << QString::fromUtf16(u"\ufffd") << QStringList{u8(u"第一章 开端"), u8(u"第二章 风起")}
         << P{0, 18};
+    QTest::newRow("CRLF after white space, a cut character or a heading")
+        << (u8(u"　\r\n") + "\xE7\xAC\r\n" + "\xE7\r\r\n" + u8(u"　第二章\r\n第三章\r\r\n"))
+        << U << QString() << QStringList{u8(u"第二章"), u8(u"第三章")} << P{13, 27};
+    QTest::newRow("GBK cut character before CRLF")
+        << (QByteArray("\xB5\r\n\xB5\xDA\r\n") + gb(u"第四章\r\n")) << G << QString()
+        << QStringList{u8(u"第四章")} << P{7};
     QTest::newRow("GBK white space before the mark")
         << (gb(u"　 第一章\n\t\f第二章\n") + "\xA1\xA2" + gb(u"第三章\n")) << G << QString()
         << QStringList{u8(u"第一章"), u8(u"第二章")} << P{0, 10};
@@ -265,9 +278,11 @@ void TestPaging::markAtEveryBlockOffset()
         QVERIFY(!path.isEmpty());
         const PageTable literal = literalPaging(path, utf8(), QString());
         QCOMPARE(literal.positions, (QList<qint64>{0, 2, 16384}));
-        const PageTable fast = BookBrowserTestAccess::scan(path, utf8(), QString(), 16);
-        QCOMPARE(fast.titles, literal.titles);
-        QCOMPARE(fast.positions, literal.positions);
+        for (const bool wide : {true, false}) {
+            const PageTable fast = BookBrowserTestAccess::scan(path, utf8(), QString(), 16, wide);
+            QCOMPARE(fast.titles, literal.titles);
+            QCOMPARE(fast.positions, literal.positions);
+        }
     }
 }
 
@@ -318,9 +333,12 @@ void TestPaging::generatedNovels()
     QCOMPARE(literal.titles.mid(1), info.titles);
     QCOMPARE(literal.positions.mid(1), info.positions);
     for (const qint64 blockSize : {qint64(4096), qint64(65536), qint64(4 * 1024 * 1024)}) {
-        const PageTable fast = BookBrowserTestAccess::scan(path, codec, bookName, blockSize);
-        QCOMPARE(fast.titles, literal.titles);
-        QCOMPARE(fast.positions, literal.positions);
+        for (const bool wide : {true, false}) {
+            const PageTable fast =
+                BookBrowserTestAccess::scan(path, codec, bookName, blockSize, wide);
+            QCOMPARE(fast.titles, literal.titles);
+            QCOMPARE(fast.positions, literal.positions);
+        }
     }
 }
 
