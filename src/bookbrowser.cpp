@@ -22,7 +22,7 @@
 #define QB_AVX2_SCAN 1
 #endif
 
-qint64 BookBrowser::_pagingBlockSize = 1024 * 1024;
+qint64 BookBrowser::_pagingBlockSize = 256 * 1024;
 bool BookBrowser::_pagingWideScan = true;
 
 namespace
