@@ -13,7 +13,9 @@
 #include "bookbrowser.h"
 #include "readerconfig.h"
 
+#include <charconv>
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -47,6 +49,48 @@ int usage()
 {
     std::fprintf(stderr, "%s\n", Usage);
     return UsageError;
+}
+
+// Decimal digits of `number`, appended without a temporary string: a large book prints
+// tens of thousands of them.
+void appendNumber(QString &out, qint64 number)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out += QLatin1String(digits, int(end - digits));
+}
+
+// The page table as printed by "toc": the codec line, then index, first byte and title of
+// every page. Built as one string and encoded once.
+QByteArray tableOfContents(const BookBrowser &book)
+{
+    QString out;
+    qint64 titleLength = 0;
+    for (const QString &title : book.pageTitles)
+        titleLength += title.size();
+    out.reserve(int(qMin<qint64>(titleLength + 32 * (book.pageTitles.size() + 1), 1 << 28)));
+    out += QLatin1String("codec\t");
+    out += QLatin1String(book.textCodec ? book.textCodec->name() : QByteArray("none"));
+    out += QLatin1Char('\n');
+    for (int i = 0; i < book.pageTitles.size(); ++i) {
+        appendNumber(out, i);
+        out += QLatin1Char('\t');
+        appendNumber(out, book.pagePositions.value(i));
+        out += QLatin1Char('\t');
+        out += book.pageTitles.at(i);
+        out += QLatin1Char('\n');
+    }
+    return out.toUtf8();
+}
+
+// Where the throw-away profile goes: a memory file system when there is one, since the
+// settings are written and synced to disk several times while the book is opened.
+QString profileTemplate()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    if (shm.isDir() && shm.isWritable())
+        return QStringLiteral("/dev/shm/quorvel-bramoli-book-XXXXXX");
+    return QString();
 }
 
 bool toNumber(const QString &text, int *number)
@@ -93,10 +137,14 @@ int main(int argc, char *argv[])
         return fail(path, "the file name gives no book name");
 
     // A throw-away profile: the user's own library, history and positions stay untouched.
-    QTemporaryDir profile;
-    if (!profile.isValid())
+    const QString inMemory = profileTemplate();
+    std::unique_ptr<QTemporaryDir> profile(inMemory.isEmpty() ? new QTemporaryDir
+                                                              : new QTemporaryDir(inMemory));
+    if (!profile->isValid() && !inMemory.isEmpty())
+        profile.reset(new QTemporaryDir);
+    if (!profile->isValid())
         return fail(path, "no temporary directory for the settings");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile.path());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile->path());
     QCoreApplication::setOrganizationName(QStringLiteral("quorvel"));
     QCoreApplication::setApplicationName(QStringLiteral("quorvel-bramoli"));
 
@@ -106,14 +154,8 @@ int main(int argc, char *argv[])
     BookBrowser book{QString()};
 
     const bool opened = book.textCodec && !book.pageTitles.isEmpty();
-    if (command == QLatin1String("toc")) {
-        QByteArray out = "codec\t" + (book.textCodec ? book.textCodec->name() : "none") + '\n';
-        for (int i = 0; i < book.pageTitles.size(); ++i) {
-            out += QByteArray::number(i) + '\t' + QByteArray::number(book.pagePositions.value(i)) +
-                   '\t' + book.pageTitles.at(i).toUtf8() + '\n';
-        }
-        writeOut(out);
-    }
+    if (command == QLatin1String("toc"))
+        writeOut(tableOfContents(book));
     if (!opened) {
         std::fflush(stdout);
         return fail(path, "cannot be opened as a book");
