@@ -175,8 +175,10 @@ int utf8SpaceLength(const uchar *p, const uchar *end)
         return p[1] == 0x9a && p[2] == 0x80 ? 3 : 0;
     if (b != 0xe2)
         return 0;
-    if (p[1] == 0x80)
-        return p[2] <= 0x8a && p[2] >= 0x80 ? 3 : (p[2] == 0xa8 || p[2] == 0xa9 || p[2] == 0xaf) ? 3 : 0;
+    if (p[1] == 0x80) {
+        const uchar c = p[2];
+        return (c >= 0x80 && c <= 0x8a) || c == 0xa8 || c == 0xa9 || c == 0xaf ? 3 : 0;
+    }
     return p[1] == 0x81 && p[2] == 0x9f ? 3 : 0;
 }
 
@@ -252,8 +254,7 @@ bool HeadingScanner::findNameLead()
 {
     if (m_bookName.isEmpty())
         return true; // every line "begins with" it, and cutting it changes nothing
-    const int leadLength =
-        m_bookName.size() >= 2 && m_bookName.at(0).isHighSurrogate() ? 2 : 1;
+    const int leadLength = m_bookName.size() >= 2 && m_bookName.at(0).isHighSurrogate() ? 2 : 1;
     const QString lead = m_bookName.left(leadLength);
     if (lead == QString(QChar::ReplacementCharacter))
         return false; // any invalid sequence decodes to it
@@ -540,8 +541,7 @@ void BookBrowser::_scanHeadings(QFile &file, QTextCodec *codec, const QString &b
 {
     if (!codec || !file.isOpen() || !file.seek(0))
         return;
-    HeadingScanner(file, codec, bookName, titles, positions, _pagingWideScan)
-        .run(_pagingBlockSize);
+    HeadingScanner(file, codec, bookName, titles, positions, _pagingWideScan).run(_pagingBlockSize);
 }
 
 qint64 BookBrowser::_getPageLength(int index) const

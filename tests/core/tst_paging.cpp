@@ -208,28 +208,28 @@ void TestPaging::fixtures_data()
     // name's first character comes.
     QTest::newRow("white space of every width before the mark")
         << u8(u"\t\v\f 第一章\n\u00a0\u1680\u2000\u200a第二章\n\u2028\u2029\u202f\u205f"
-              u"\u0085　第三章\n") << U << QString()
-        << QStringList{u8(u"第一章"), u8(u"第二章"), u8(u"第三章")} << P{0, 14, 35};
+              u"\u0085　第三章\n")
+        << U << QString() << QStringList{u8(u"第一章"), u8(u"第二章"), u8(u"第三章")}
+        << P{0, 14, 35};
     QTest::newRow("not white space before the mark")
-        << u8(u"\u200b第一章\n\u180e第二章\n\ufeff第三章\n\u3001第四章\n\x1f第五章\n")
-        << U << QString() << QStringList{u8(u"第三章")} << P{26};
+        << u8(u"\u200b第一章\n\u180e第二章\n\ufeff第三章\n\u3001第四章\n\x1f第五章\n") << U
+        << QString() << QStringList{u8(u"第三章")} << P{26};
     QTest::newRow("byte-order mark after white space")
         << (body + '\n' + " \xEF\xBB\xBF" + h1 + '\n' + "\xEF\xBB\xBF " + h2 + '\n') << U
         << QString() << QStringList{u8(u"第二章 风起")} << P{34 + 21};
     QTest::newRow("book name after white space, then white space")
         << u8(u"　青山　第一章\n青第二章\n\u3000青山第三章 青\n山第四章\n") << U
-        << QString::fromUtf16(u"青山") << QStringList{u8(u"第一章"), u8(u"第三章 青")}
-        << P{0, 35};
+        << QString::fromUtf16(u"青山") << QStringList{u8(u"第一章"), u8(u"第三章 青")} << P{0, 35};
     QTest::newRow("book name of one ASCII letter")
-        << u8(u"A 第1章\nB第2章\n") << U
-        << QStringLiteral("A") << QStringList{u8(u"第1章")} << P{0};
+        << u8(u"A 第1章\nB第2章\n") << U << QStringLiteral("A") << QStringList{u8(u"第1章")}
+        << P{0};
     QTest::newRow("book name starting with a character UTF-8 replaces")
         << (QByteArray("\xFF") + h1 + '\n' + "\x80" + h2 + '\n') << U
         << QString::fromUtf16(u"\ufffd") << QStringList{u8(u"第一章 开端"), u8(u"第二章 风起")}
         << P{0, 18};
     QTest::newRow("CRLF after white space, a cut character or a heading")
-        << (u8(u"　\r\n") + "\xE7\xAC\r\n" + "\xE7\r\r\n" + u8(u"　第二章\r\n第三章\r\r\n"))
-        << U << QString() << QStringList{u8(u"第二章"), u8(u"第三章")} << P{13, 27};
+        << (u8(u"　\r\n") + "\xE7\xAC\r\n" + "\xE7\r\r\n" + u8(u"　第二章\r\n第三章\r\r\n")) << U
+        << QString() << QStringList{u8(u"第二章"), u8(u"第三章")} << P{13, 27};
     QTest::newRow("GBK cut character before CRLF")
         << (QByteArray("\xB5\r\n\xB5\xDA\r\n") + gb(u"第四章\r\n")) << G << QString()
         << QStringList{u8(u"第四章")} << P{7};
@@ -240,8 +240,8 @@ void TestPaging::fixtures_data()
         << gb(u"　青山　第一章\n山第二章\n　青第三章\n") << G << QString::fromUtf16(u"青山")
         << QStringList{u8(u"第一章")} << P{0};
     QTest::newRow("GBK cut character before the line end, then a heading")
-        << (gb(u"序") + "\xB5\n\xB5\n" + gb(u"第一章\n") + "\x81\n\xFF\n" + gb(u"第二章"))
-        << G << QString() << QStringList{u8(u"第一章"), u8(u"第二章")} << P{6, 17};
+        << (gb(u"序") + "\xB5\n\xB5\n" + gb(u"第一章\n") + "\x81\n\xFF\n" + gb(u"第二章")) << G
+        << QString() << QStringList{u8(u"第一章"), u8(u"第二章")} << P{6, 17};
 }
 
 void TestPaging::fixtures()
