@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "bookbrowser.h"
+#include "messagecapture.h"
 #include "readerconfig.h"
 
 #include <cmath>
@@ -14,27 +15,6 @@
 
 namespace
 {
-
-// Collects the debug lines written while it lives.
-class MessageCapture
-{
-public:
-    MessageCapture() : m_previous(qInstallMessageHandler(&MessageCapture::handle))
-    {
-        s_messages.clear();
-    }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList messages() { return s_messages; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &message)
-    {
-        if (type == QtDebugMsg)
-            s_messages.append(message);
-    }
-    static inline QStringList s_messages;
-    QtMessageHandler m_previous;
-};
 
 QByteArray u8(const char16_t *text)
 {
@@ -231,7 +211,7 @@ void TestBookBrowser::noBook()
         QVERIFY(!book->moveToPage(0));
         QVERIFY(!book->moveToRatio(0.5f));
     }
-    QVERIFY(capture.messages().isEmpty());
+    QVERIFY(capture.debugLines().isEmpty());
     QVERIFY(!stored(QStringLiteral("unknown")).isValid());
 }
 
@@ -420,8 +400,8 @@ void TestBookBrowser::missingFile()
     QVERIFY(book.bookFile);
     QVERIFY(!book.textCodec);
     QVERIFY(book.pageTitles.isEmpty());
-    QCOMPARE(capture.messages().size(), 1);
-    const QString line = capture.messages().constFirst();
+    QCOMPARE(capture.debugLines().size(), 1);
+    const QString line = capture.debugLines().constFirst();
     QVERIFY2(line.contains(QStringLiteral("Can not find book ")) && line.contains(name) &&
                  line.contains(QStringLiteral("'s corresponding file:")) &&
                  line.contains(path(name)),
@@ -437,7 +417,7 @@ void TestBookBrowser::missingFile()
     QCOMPARE(book.currentPage, 0);
     QVERIFY(!stored(name).isValid());
     // The missing file is logged by every read.
-    QCOMPARE(capture.messages().size(), 2);
+    QCOMPARE(capture.debugLines().size(), 2);
 }
 
 // Holds under root too: the stored path is a directory.
@@ -484,8 +464,8 @@ void TestBookBrowser::fileDeletedAfterPaging()
     MessageCapture capture;
     QCOMPARE(book->pageContent(1), QString());
     QCOMPARE(book->pagePreview(1, 100), QString());
-    QCOMPARE(capture.messages().size(), 2);
-    QVERIFY(capture.messages().constFirst().contains(path(name)));
+    QCOMPARE(capture.debugLines().size(), 2);
+    QVERIFY(capture.debugLines().constFirst().contains(path(name)));
 }
 
 void TestBookBrowser::fileTruncatedAfterPaging()

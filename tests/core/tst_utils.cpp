@@ -5,6 +5,7 @@
 #include <QTextCodec>
 #include <QtTest>
 
+#include "messagecapture.h"
 #include "utils.h"
 
 class TestUtils : public QObject
@@ -33,26 +34,6 @@ private:
 
 namespace
 {
-
-// Collects the messages of one call, so a test can tell how many there were and what they said.
-class MessageCapture
-{
-public:
-    MessageCapture() : m_previous(qInstallMessageHandler(&MessageCapture::handle))
-    {
-        s_messages.clear();
-    }
-    ~MessageCapture() { qInstallMessageHandler(m_previous); }
-    static QList<QPair<QtMsgType, QString>> messages() { return s_messages; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        s_messages.append(qMakePair(type, msg));
-    }
-    static inline QList<QPair<QtMsgType, QString>> s_messages;
-    QtMessageHandler m_previous;
-};
 
 QByteArray gbk(const QString &text)
 {
