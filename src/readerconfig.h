@@ -9,7 +9,8 @@
 #include <array>
 
 // Group and key names of the settings file, with their defaults, written once here.
-namespace ConfigKeys {
+namespace ConfigKeys
+{
 inline const QString WindowGroup = QStringLiteral("Window");
 inline const QString Width = QStringLiteral("Width");
 inline const QString Height = QStringLiteral("Height");
