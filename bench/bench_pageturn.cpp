@@ -20,17 +20,6 @@
 namespace
 {
 
-void print(const QString &line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-QString fixed(double value, int decimals = 2)
-{
-    return QString::number(value, 'f', decimals);
-}
-
 void layOut(QTextEdit *edit)
 {
     edit->document()->documentLayout()->documentSize();
@@ -110,17 +99,21 @@ int main(int argc, char *argv[])
     delete window;
 
     std::sort(times.begin(), times.end());
-    print(QStringLiteral("Target 4: page turn in the main window (\"nextpage\" triggered until the "
-                         "new page is laid out)"));
-    print(QStringLiteral("== %1, %2")
-              .arg(QFileInfo(path).fileName(), Bench::formatBytes(QFileInfo(path).size())));
-    print(QStringLiteral("  window opened with the book in %1 ms").arg(fixed(openMs, 1)));
-    print(QStringLiteral("  %1 turns: median %2 ms, fastest %3 ms, slowest %4 ms")
-              .arg(turns)
-              .arg(fixed(Bench::median(times)), fixed(times.first()), fixed(times.last())));
+    Bench::print(
+        QStringLiteral("Target 4: page turn in the main window (\"nextpage\" triggered until the "
+                       "new page is laid out)"));
+    Bench::print(QStringLiteral("== %1, %2")
+                     .arg(QFileInfo(path).fileName(), Bench::formatBytes(QFileInfo(path).size())));
+    Bench::print(
+        QStringLiteral("  window opened with the book in %1 ms").arg(Bench::fixed(openMs, 1)));
+    Bench::print(QStringLiteral("  %1 turns: median %2 ms, fastest %3 ms, slowest %4 ms")
+                     .arg(turns)
+                     .arg(Bench::fixed(Bench::median(times), 2), Bench::fixed(times.first(), 2),
+                          Bench::fixed(times.last(), 2)));
     // Every turn must have shown another page, or the figure measures nothing.
     if (changed != turns) {
-        print(QStringLiteral("  only %1 of %2 turns changed the page").arg(changed).arg(turns));
+        Bench::print(
+            QStringLiteral("  only %1 of %2 turns changed the page").arg(changed).arg(turns));
         return 1;
     }
     return 0;

@@ -25,17 +25,6 @@ const char *const Usage =
     "       bench_paging --page-once FILE   (child: pages FILE once, prints its figures)\n"
     "Without files it generates small books in a temporary directory.";
 
-void print(const QString &line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-QString fixed(double value, int decimals = 1)
-{
-    return QString::number(value, 'f', decimals);
-}
-
 // The child process of the memory figure: constructs one BookBrowser and reports.
 int pageOnce(const QString &path)
 {
@@ -95,9 +84,9 @@ bool benchFile(const QString &path, const Options &options)
     const QString bookName = Bench::registerCurrentBook(path);
     Bench::warmUp(path);
 
-    print(QStringLiteral("== %1: %2, %3")
-              .arg(info.fileName(), Bench::formatBytes(size),
-                   codec ? QString::fromLatin1(codec->name()) : QStringLiteral("no codec")));
+    Bench::print(QStringLiteral("== %1: %2, %3")
+                     .arg(info.fileName(), Bench::formatBytes(size),
+                          codec ? QString::fromLatin1(codec->name()) : QStringLiteral("no codec")));
 
     // grep as the issue states it: the current locale for UTF-8, bytes for GBK.
     const QByteArray di = gbk ? QByteArray("\xb5\xda") : QStringLiteral("第").toUtf8();
@@ -137,35 +126,36 @@ bool benchFile(const QString &path, const Options &options)
     const auto line = [&](const char *what, const Bench::Timing &t) {
         return QStringLiteral("  %1 %2 ms %3 MB/s   cpu %4 ms")
             .arg(QString::fromUtf8(what), -36)
-            .arg(fixed(t.wallMs), 8)
-            .arg(fixed(Bench::megabytesPerSecond(size, t.wallMs), 0), 6)
-            .arg(fixed(t.cpuMs), 8);
+            .arg(Bench::fixed(t.wallMs), 8)
+            .arg(Bench::fixed(Bench::megabytesPerSecond(size, t.wallMs), 0), 6)
+            .arg(Bench::fixed(t.cpuMs), 8);
     };
     const auto ratio = [](const char *what, double wall, double cpu, const char *target) {
         return QStringLiteral("  ratio %1 %2 (cpu %3)   target: %4")
             .arg(QString::fromUtf8(what), -28)
-            .arg(fixed(wall, 2), 5)
-            .arg(fixed(cpu, 2), QString::fromUtf8(target));
+            .arg(Bench::fixed(wall, 2), 5)
+            .arg(Bench::fixed(cpu, 2), QString::fromUtf8(target));
     };
-    print(line(gbk ? "LC_ALL=C grep -c <GBK bytes of 第>" : "grep -c 第", grepTime) +
-          QStringLiteral("  (%1 matching lines)").arg(QString::fromLatin1(grepCount)));
-    print(line("BookBrowser construction", pagingTime) + QStringLiteral("  (%1 pages)").arg(pages));
-    print(line("quorvel-bramoli-book toc (process)", toolTime) +
-          (toolExit == 0 ? QString() : QStringLiteral("  (exit %1)").arg(toolExit)));
-    print(line("literal line-by-line paging", literalTime));
-    print(ratio("BookBrowser / grep", pagingTime.wallMs / grepTime.wallMs,
-                pagingTime.cpuMs / grepTime.cpuMs, "<= 1"));
-    print(ratio("tool process / grep", toolTime.wallMs / grepTime.wallMs,
-                toolTime.cpuMs / grepTime.cpuMs, "<= 1"));
-    print(ratio("literal / BookBrowser", literalTime.wallMs / pagingTime.wallMs,
-                literalTime.cpuMs / pagingTime.cpuMs, ">= 3"));
+    Bench::print(line(gbk ? "LC_ALL=C grep -c <GBK bytes of 第>" : "grep -c 第", grepTime) +
+                 QStringLiteral("  (%1 matching lines)").arg(QString::fromLatin1(grepCount)));
+    Bench::print(line("BookBrowser construction", pagingTime) +
+                 QStringLiteral("  (%1 pages)").arg(pages));
+    Bench::print(line("quorvel-bramoli-book toc (process)", toolTime) +
+                 (toolExit == 0 ? QString() : QStringLiteral("  (exit %1)").arg(toolExit)));
+    Bench::print(line("literal line-by-line paging", literalTime));
+    Bench::print(ratio("BookBrowser / grep", pagingTime.wallMs / grepTime.wallMs,
+                       pagingTime.cpuMs / grepTime.cpuMs, "<= 1"));
+    Bench::print(ratio("tool process / grep", toolTime.wallMs / grepTime.wallMs,
+                       toolTime.cpuMs / grepTime.cpuMs, "<= 1"));
+    Bench::print(ratio("literal / BookBrowser", literalTime.wallMs / pagingTime.wallMs,
+                       literalTime.cpuMs / pagingTime.cpuMs, ">= 3"));
 
     const bool agree = fast.titles == literal.titles && fast.positions == literal.positions;
-    print(QStringLiteral("  page table equals the literal paging's: %1")
-              .arg(agree ? QStringLiteral("yes")
-                         : QStringLiteral("NO (%1 against %2 pages)")
-                               .arg(fast.titles.size())
-                               .arg(literal.titles.size())));
+    Bench::print(QStringLiteral("  page table equals the literal paging's: %1")
+                     .arg(agree ? QStringLiteral("yes")
+                                : QStringLiteral("NO (%1 against %2 pages)")
+                                      .arg(fast.titles.size())
+                                      .arg(literal.titles.size())));
 
     // Peak memory: the same child paging this book, then an empty file.
     const ChildFigures big = pageInChild(path);
@@ -178,27 +168,29 @@ bool benchFile(const QString &path, const Options &options)
     Bench::registerCurrentBook(path); // the child's registration lives in its own profile
     if (big.ok && none.ok) {
         const qint64 extraKiB = big.peakKiB - none.peakKiB;
-        print(QStringLiteral("  peak memory paging it %1 MiB, paging an empty file %2 MiB: +%3 MiB;"
-                             " page table about %4 MiB; above the page table %5 MiB (file %6 MiB)")
-                  .arg(fixed(big.peakKiB / 1024.0), fixed(none.peakKiB / 1024.0),
-                       fixed(extraKiB / 1024.0), fixed(big.pageTable / 1048576.0),
-                       fixed((extraKiB * 1024 - big.pageTable) / 1048576.0),
-                       fixed(size / 1048576.0)));
+        Bench::print(
+            QStringLiteral("  peak memory paging it %1 MiB, paging an empty file %2 MiB: +%3 MiB;"
+                           " page table about %4 MiB; above the page table %5 MiB (file %6 MiB)")
+                .arg(Bench::fixed(big.peakKiB / 1024.0), Bench::fixed(none.peakKiB / 1024.0),
+                     Bench::fixed(extraKiB / 1024.0), Bench::fixed(big.pageTable / 1048576.0),
+                     Bench::fixed((extraKiB * 1024 - big.pageTable) / 1048576.0),
+                     Bench::fixed(size / 1048576.0)));
         const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
         const qint64 toolBig = Bench::peakMemoryOf(self, {options.tool, "toc", file});
         const qint64 toolEmpty =
             Bench::peakMemoryOf(self, {options.tool, "toc", QFile::encodeName(emptyPath)});
         if (toolBig > 0 && toolEmpty > 0)
-            print(QStringLiteral("  peak memory of quorvel-bramoli-book toc: %1 MiB, on the empty "
-                                 "file %2 MiB: +%3 MiB"
-                                 " (with its printed table)")
-                      .arg(fixed(toolBig / 1024.0), fixed(toolEmpty / 1024.0),
-                           fixed((toolBig - toolEmpty) / 1024.0)));
+            Bench::print(
+                QStringLiteral("  peak memory of quorvel-bramoli-book toc: %1 MiB, on the empty "
+                               "file %2 MiB: +%3 MiB"
+                               " (with its printed table)")
+                    .arg(Bench::fixed(toolBig / 1024.0), Bench::fixed(toolEmpty / 1024.0),
+                         Bench::fixed((toolBig - toolEmpty) / 1024.0)));
         else
-            print(QStringLiteral(
+            Bench::print(QStringLiteral(
                 "  peak memory of quorvel-bramoli-book toc: not measured (the tool failed)"));
     } else {
-        print(QStringLiteral("  peak memory: the paging child failed"));
+        Bench::print(QStringLiteral("  peak memory: the paging child failed"));
     }
     return agree && big.ok && none.ok;
 }
@@ -258,10 +250,11 @@ int main(int argc, char *argv[])
         }
     }
 
-    print(QStringLiteral("Target 1 and 2: paging speed (best of %1 warm runs, literal best of %2) "
-                         "and peak memory")
-              .arg(options.runs)
-              .arg(qMin(options.runs, options.literalRuns)));
+    Bench::print(
+        QStringLiteral("Target 1 and 2: paging speed (best of %1 warm runs, literal best of %2) "
+                       "and peak memory")
+            .arg(options.runs)
+            .arg(qMin(options.runs, options.literalRuns)));
     bool ok = true;
     for (const QString &path : qAsConst(args)) {
         if (!QFileInfo(path).isFile()) {

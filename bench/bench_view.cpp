@@ -20,17 +20,6 @@
 namespace
 {
 
-void print(const QString &line)
-{
-    std::printf("%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
-}
-
-QString fixed(double value, int decimals = 1)
-{
-    return QString::number(value, 'f', decimals);
-}
-
 // Lays the whole document out at the view's width, as showing it needs, then lets the view
 // handle what that queued (scroll bar range, repaint).
 void layOut(QTextEdit *edit)
@@ -97,11 +86,12 @@ int main(int argc, char *argv[])
                                                 {"1 MB", 1000 * 1000, qMax(1, runs / 3)},
                                                 {"20 MB", 20 * 1000 * 1000, qMax(1, runs / 5)}};
 
-    print(QStringLiteral(
-              "Target 3: showing a page (pageContent + TextContent::setText + layout) against"
-              " QTextEdit::setPlainText + layout of the same text; view %1x%2, best of N")
-              .arg(viewSize.width())
-              .arg(viewSize.height()));
+    Bench::print(
+        QStringLiteral(
+            "Target 3: showing a page (pageContent + TextContent::setText + layout) against"
+            " QTextEdit::setPlainText + layout of the same text; view %1x%2, best of N")
+            .arg(viewSize.width())
+            .arg(viewSize.height()));
     bool ok = true;
     for (const Size &size : sizes) {
         const QString path = dir.filePath(QStringLiteral("page-%1.txt").arg(size.bytes));
@@ -147,19 +137,20 @@ int main(int argc, char *argv[])
             }
         }
         ok = ok && !text.isEmpty() && view.text() == text;
-        print(QStringLiteral("== page of %1 (%2 bytes, %3 characters), best of %4")
-                  .arg(QString::fromLatin1(size.label))
-                  .arg(QFileInfo(path).size())
-                  .arg(text.size())
-                  .arg(size.runs));
-        print(QStringLiteral("  ours:     %1 ms  (pageContent %2 + setText %3 + layout %4)")
-                  .arg(fixed(best.total, 2), 10)
-                  .arg(fixed(best.read, 2), fixed(best.setText, 2), fixed(best.layout, 2)));
-        print(QStringLiteral("  baseline: %1 ms  (QTextEdit::setPlainText %2 + layout %3)")
-                  .arg(fixed(plainTotal, 2), 10)
-                  .arg(fixed(plainSet, 2), fixed(plainLayout, 2)));
-        print(QStringLiteral("  ratio ours / QTextEdit::setPlainText  %1")
-                  .arg(fixed(best.total / plainTotal, 2)));
+        Bench::print(QStringLiteral("== page of %1 (%2 bytes, %3 characters), best of %4")
+                         .arg(QString::fromLatin1(size.label))
+                         .arg(QFileInfo(path).size())
+                         .arg(text.size())
+                         .arg(size.runs));
+        Bench::print(QStringLiteral("  ours:     %1 ms  (pageContent %2 + setText %3 + layout %4)")
+                         .arg(Bench::fixed(best.total, 2), 10)
+                         .arg(Bench::fixed(best.read, 2), Bench::fixed(best.setText, 2),
+                              Bench::fixed(best.layout, 2)));
+        Bench::print(QStringLiteral("  baseline: %1 ms  (QTextEdit::setPlainText %2 + layout %3)")
+                         .arg(Bench::fixed(plainTotal, 2), 10)
+                         .arg(Bench::fixed(plainSet, 2), Bench::fixed(plainLayout, 2)));
+        Bench::print(QStringLiteral("  ratio ours / QTextEdit::setPlainText  %1")
+                         .arg(Bench::fixed(best.total / plainTotal, 2)));
     }
     return ok ? 0 : 1;
 }

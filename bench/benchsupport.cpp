@@ -147,6 +147,17 @@ double median(QVector<double> values)
     return n % 2 ? values.at(n / 2) : (values.at(n / 2 - 1) + values.at(n / 2)) / 2;
 }
 
+void print(const QString &line)
+{
+    std::printf("%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString fixed(double value, int decimals)
+{
+    return QString::number(value, 'f', decimals);
+}
+
 double megabytesPerSecond(qint64 bytes, double ms)
 {
     return ms > 0 ? double(bytes) / 1e6 / (ms / 1000.0) : 0;

@@ -45,6 +45,11 @@ Timing timeCall(const std::function<void()> &f);
 double bestOfMs(int runs, const std::function<void()> &f);
 double median(QVector<double> values);
 
+// One line of the report on standard output, UTF-8, flushed at once so that a slow run shows
+// its progress; and a number with a fixed count of decimals for it.
+void print(const QString &line);
+QString fixed(double value, int decimals = 1);
+
 double megabytesPerSecond(qint64 bytes, double ms);
 QString formatBytes(qint64 bytes);
 
