@@ -22,9 +22,12 @@ constexpr qint64 FallbackSampleSize = 64 * 1024;
 
 // True when the sample holds no whole non-ASCII character and no invalid byte: ASCII alone,
 // perhaps followed by the cut start of one character. A lone GBK lead byte at the end of the
-// sample reads as such a start, so it is no evidence either way.
+// sample reads as such a start, so it is no evidence either way. A UTF-8 byte-order mark
+// is evidence: the sample then decides as it always did.
 bool carriesNoEvidence(const QByteArray &bytes)
 {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return false;
     QTextCodec::ConverterState state;
     const QString text =
         QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);

@@ -110,6 +110,8 @@ void TestUtils::codecDecision_data()
         << ascii(99) + gbk(QStringLiteral("中文第一章\n")).repeated(3) << QByteArray("GBK");
     QTest::newRow("ascii sample ending inside a utf-8 character")
         << ascii(99) + QStringLiteral("中文第一章\n").toUtf8().repeated(3) << QByteArray("UTF-8");
+    QTest::newRow("bom and ascii sample, gbk later: the mark decides")
+        << QByteArray("\xEF\xBB\xBF") + ascii(97) + chineseGbk << QByteArray("UTF-8");
     QTest::newRow("ascii throughout") << ascii(200000) << QByteArray("UTF-8");
     QTest::newRow("short ascii file") << ascii(20) << QByteArray("UTF-8");
     QTest::newRow("utf-8 character cut at the end of the larger sample")
