@@ -23,7 +23,7 @@ build="$top/build"
 packages=(build-essential cmake pkg-config
     qtbase5-dev qttools5-dev qttools5-dev-tools
     libdtkwidget-dev libdtkgui-dev libdtkcore-dev
-    libbenchmark-dev xvfb xauth fonts-wqy-microhei)
+    xvfb xauth fonts-wqy-microhei clang-format)
 
 missing=()
 for p in "${packages[@]}"; do
