@@ -9,6 +9,7 @@
 #include "readerconfig.h"
 #include "utils.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -190,6 +191,13 @@ int gbkSpaceLength(const uchar *p, const uchar *end)
     if (b == 0x20 || (b >= 0x09 && b <= 0x0d))
         return 1;
     return b == 0xa1 && end - p >= 2 && p[1] == 0xa1 ? 2 : 0;
+}
+
+// Whether trimming would leave nothing, without copying a page that may be megabytes long:
+// a page with text stops the scan at its first visible character.
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
 class HeadingScanner
@@ -583,7 +591,7 @@ QString BookBrowser::pageContent(int index)
     for (int i = index; i >= 0 && i < pageTitles.size(); ++i) {
         const QString text =
             textCodec->toUnicode(_readPage(pagePositions.at(i), _getPageLength(i)));
-        if (!text.trimmed().isEmpty())
+        if (!isBlank(text))
             return text;
     }
     return QString();
