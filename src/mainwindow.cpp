@@ -431,29 +431,27 @@ void MainWindow::init_shortcuts()
         if (!value.isEmpty())
             button->setShortcut(QKeySequence(value, QKeySequence::NativeText));
     }
-    for (QToolButton *button : m_toolbar->findChildren<QToolButton *>()) {
-        QAction *action = button->defaultAction();
-        if (!action)
-            continue;
-        const QString value = storedShortcut(action->objectName());
-        if (value.isEmpty())
-            continue;
-        const QKeySequence sequence(value, QKeySequence::NativeText);
-        // The boss key lives on the window, so that it works with every bar hidden.
-        if (action->objectName() == QLatin1String("bosskey")) {
-            if (auto *real = findChild<QAction *>(QStringLiteral("bosskey_real")))
-                real->setShortcut(sequence);
-        } else {
-            action->setShortcut(sequence);
+    for (QWidget *bar : {static_cast<QWidget *>(m_toolbar), static_cast<QWidget *>(statusBar())}) {
+        for (QToolButton *button : bar->findChildren<QToolButton *>()) {
+            // Buttons without a default action (the tool bar's extension button) hold no command.
+            if (QAction *action = button->defaultAction())
+                _applyStoredShortcut(action);
         }
     }
-    for (QToolButton *button : statusBar()->findChildren<QToolButton *>()) {
-        QAction *action = button->defaultAction();
-        if (!action)
-            continue;
-        const QString value = storedShortcut(action->objectName());
-        if (!value.isEmpty())
-            action->setShortcut(QKeySequence(value, QKeySequence::NativeText));
+}
+
+void MainWindow::_applyStoredShortcut(QAction *action)
+{
+    const QString value = storedShortcut(action->objectName());
+    if (value.isEmpty())
+        return;
+    const QKeySequence sequence(value, QKeySequence::NativeText);
+    // The boss key lives on the window, so that it works with every bar hidden.
+    if (action->objectName() == QLatin1String("bosskey")) {
+        if (auto *real = findChild<QAction *>(QStringLiteral("bosskey_real")))
+            real->setShortcut(sequence);
+    } else {
+        action->setShortcut(sequence);
     }
 }
 

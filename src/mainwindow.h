@@ -97,6 +97,7 @@ private:
     void _initTextView();
     void _initTrayIcon();
 
+    void _applyStoredShortcut(QAction *action);
     void _showCurrentPage();
     void _toggleWindowVisible();
     QAction *_viewMenuAction(const QString &name) const;
