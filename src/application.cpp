@@ -44,7 +44,7 @@ Application::Application(int &argc, char **argv) : DApplication(argc, argv)
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     setOrganizationName(QStringLiteral("quorvel"));
     setApplicationName(QStringLiteral("quorvel-bramoli"));
-    setApplicationVersion(QStringLiteral("1.1.9"));
+    setApplicationVersion(QStringLiteral(QB_VERSION));
     setProductIcon(QIcon(QStringLiteral(":/images/logo.png")));
     setApplicationHomePage(QStringLiteral(QB_HOMEPAGE_URL));
     if (!loadTranslator(QList<QLocale>() << QLocale::system()))

@@ -29,9 +29,11 @@
 #include <cmath>
 
 #include "bookbrowser.h"
+#include "modalseam.h"
 #include "readerconfig.h"
 #include "textcontent.h"
 #include "utils.h"
+#include "windowcommands.h"
 
 DWIDGET_USE_NAMESPACE
 
@@ -82,7 +84,7 @@ MainWindow::MainWindow() : DMainWindow(nullptr)
     addDockWidget(Qt::LeftDockWidgetArea, m_libraryPanel);
     m_textView = new TextContent(this);
     setCentralWidget(m_textView);
-    m_book = new BookBrowser(QString());
+    m_book = std::make_unique<BookBrowser>(QString());
 
     init_ui();
     init_shortcuts();
@@ -101,7 +103,6 @@ MainWindow::~MainWindow()
     auto *about = findChild<DAboutDialog *>();
     if (app && about && app->aboutDialog() == about)
         app->setAboutDialog(nullptr);
-    delete m_book;
 }
 
 void MainWindow::init_ui()
@@ -120,7 +121,8 @@ void MainWindow::init_ui()
 void MainWindow::_initWindow()
 {
     ReaderConfig *config = ReaderConfig::Instance();
-    setMinimumSize(1000, 600);
+    // The window never gets smaller than it first opens.
+    setMinimumSize(ConfigKeys::DefaultWidth, ConfigKeys::DefaultHeight);
     resize(config->windowSize());
     setWindowState(Qt::WindowStates(
         config->value(ConfigKeys::WindowGroup, ConfigKeys::State, ConfigKeys::DefaultState)
@@ -176,22 +178,17 @@ void MainWindow::_initTitlebar()
         label->setTextFormat(Qt::PlainText);
     bar->setTitle(productName());
 
-    auto addButton = [this, bar](const QString &caption, const QString &name,
-                                 const QKeySequence &key, const char *slot) {
+    for (const WindowCommand &command : windowCommands()) {
+        if (command.bar != WindowCommand::TitleBar)
+            continue;
         auto *button = new QToolButton(bar);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setText(caption);
-        button->setObjectName(name);
-        button->setShortcut(key);
-        connect(button, SIGNAL(clicked()), this, slot);
+        button->setText(tr(command.caption));
+        button->setObjectName(command.objectName());
+        button->setShortcut(command.defaultSequence());
+        connect(button, SIGNAL(clicked()), this, command.slot);
         bar->addWidget(button, Qt::AlignRight);
-    };
-    addButton(tr("View Contents"), QStringLiteral("viewcontents"), QKeySequence(Qt::Key_F6),
-              SLOT(view_contents()));
-    addButton(tr("Add BookMark"), QStringLiteral("addbookmark"), QKeySequence(Qt::Key_F3),
-              SLOT(add_bookmark()));
-    addButton(tr("Book Library"), QStringLiteral("showlibrary"), QKeySequence(Qt::Key_F2),
-              SLOT(library_clicked()));
+    }
 
     auto *menu = new QMenu(bar);
     m_historyMenu = menu->addMenu(tr("Reading History"));
@@ -206,12 +203,26 @@ void MainWindow::_initTitlebar()
     bar->setMenu(menu);
 }
 
-QAction *MainWindow::_addWindowAction(QAction *action, const QKeySequence &key, const QString &name)
+// Gives an action the name, check state and key its command has, and puts it among the
+// window's own actions where its key must work with the bar hidden.
+QAction *MainWindow::_setUpCommand(QAction *action, const WindowCommand &command)
 {
-    action->setShortcut(key);
-    action->setObjectName(name);
-    addAction(action);
+    action->setObjectName(command.objectName());
+    action->setCheckable(command.checkable);
+    action->setShortcut(command.defaultSequence());
+    if (command.onWindow)
+        addAction(action);
     return action;
+}
+
+QAction *MainWindow::_addToolbarCommand(const char *name)
+{
+    const WindowCommand *command = findWindowCommand(QLatin1String(name));
+    Q_ASSERT(command && command->bar == WindowCommand::ToolBar);
+    QAction *action = command->slot
+                          ? m_toolbar->addAction(tr(command->caption), this, command->slot)
+                          : m_toolbar->addAction(tr(command->caption));
+    return _setUpCommand(action, *command);
 }
 
 void MainWindow::_initToolbar()
@@ -231,16 +242,11 @@ void MainWindow::_initToolbar()
         return edit;
     };
 
-    bar->addAction(tr("Font"), this, SLOT(select_font()))->setObjectName(QStringLiteral("font"));
-    bar->addAction(tr("Text Color"), this, SLOT(select_text_color()))
-        ->setObjectName(QStringLiteral("textcolor"));
+    _addToolbarCommand("font");
+    _addToolbarCommand("textcolor");
     bar->addSeparator();
-    bar->addAction(tr("Background Color"), this, SLOT(select_background_color()))
-        ->setObjectName(QStringLiteral("backgroundcolor"));
-    QAction *dark = bar->addAction(tr("Dark Mode"), this, SLOT(show_dark_mode()));
-    dark->setCheckable(true);
-    dark->setChecked(config->darkMode());
-    _addWindowAction(dark, QKeySequence(Qt::Key_F10), QStringLiteral("darkmode"));
+    _addToolbarCommand("backgroundcolor");
+    _addToolbarCommand("darkmode")->setChecked(config->darkMode());
     bar->addSeparator();
 
     bar->addWidget(plainLabel(tr("Line Space"), bar));
@@ -258,14 +264,10 @@ void MainWindow::_initToolbar()
     bar->addWidget(lineSpace);
     bar->addSeparator();
 
-    QAction *fullScreen = bar->addAction(tr("Full Screen"), this, SLOT(show_full_screen()));
-    fullScreen->setCheckable(true);
-    _addWindowAction(fullScreen, QKeySequence(Qt::Key_F11), QStringLiteral("fullscreen"));
+    _addToolbarCommand("fullscreen");
     bar->addSeparator();
 
-    QAction *autoScroll = bar->addAction(tr("Auto Scrolling"), this, SLOT(set_auto_scrolling()));
-    autoScroll->setCheckable(true);
-    _addWindowAction(autoScroll, QKeySequence(Qt::Key_ScrollLock), QStringLiteral("autoscroll"));
+    _addToolbarCommand("autoscroll");
     addLineEdit(QStringLiteral("autoscroll_interval"), 50)->setText(QStringLiteral("500"));
     bar->addWidget(plainLabel(QStringLiteral("ms"), bar));
     bar->addSeparator();
@@ -280,19 +282,19 @@ void MainWindow::_initToolbar()
     QLineEdit *find = addLineEdit(QStringLiteral("texttofind"), 100);
     find->setPlaceholderText(tr("Input to find"));
     connect(find, SIGNAL(returnPressed()), this, SLOT(_find_text_returnPressed()));
-    _addWindowAction(bar->addAction(tr("Find text"), this, SLOT(_find_text_returnPressed())),
-                     QKeySequence::Find, QStringLiteral("findtext"));
+    _addToolbarCommand("findtext");
     bar->addSeparator();
 
     QLineEdit *search = addLineEdit(QStringLiteral("searchtext"), 150);
     search->setPlaceholderText(tr("Input to search"));
     connect(search, SIGNAL(returnPressed()), this, SLOT(web_search()));
     auto *searchButton = new DToolButton(bar);
-    auto *searchAction = new QAction(tr("Search"), bar);
-    searchAction->setObjectName(QStringLiteral("search"));
+    const WindowCommand &searchCommand = *findWindowCommand(QStringLiteral("search"));
+    auto *searchAction = new QAction(tr(searchCommand.caption), bar);
+    _setUpCommand(searchAction, searchCommand);
     searchButton->setDefaultAction(searchAction);
     searchButton->setPopupMode(QToolButton::DelayedPopup);
-    connect(searchAction, SIGNAL(triggered()), this, SLOT(web_search()));
+    connect(searchAction, SIGNAL(triggered()), this, searchCommand.slot);
     auto *engineMenu = new QMenu(searchButton);
     searchButton->setMenu(engineMenu);
     const QString engine = config->searchEngine();
@@ -309,15 +311,12 @@ void MainWindow::_initToolbar()
     }
     bar->addWidget(searchButton);
 
-    QAction *bossKey = bar->addAction(tr("Boss Key"));
-    bossKey->setObjectName(QStringLiteral("bosskey"));
-    bossKey->setVisible(false);
+    _addToolbarCommand("bosskey")->setVisible(false);
 
+    const WindowCommand &bossKey = *findWindowCommand(QStringLiteral("bosskey_real"));
     auto *bossKeyReal = new QAction(this);
-    bossKeyReal->setObjectName(QStringLiteral("bosskey_real"));
-    bossKeyReal->setShortcut(QKeySequence(QStringLiteral("Alt+Z"), QKeySequence::NativeText));
-    connect(bossKeyReal, SIGNAL(triggered()), this, SLOT(hide()));
-    addAction(bossKeyReal);
+    connect(bossKeyReal, SIGNAL(triggered()), this, bossKey.slot);
+    _setUpCommand(bossKeyReal, bossKey);
 }
 
 void MainWindow::_initStatusbar()
@@ -343,23 +342,16 @@ void MainWindow::_initStatusbar()
             SLOT(current_page_edit_returnPressed()));
     bar->addPermanentWidget(m_currentPageEdit);
 
-    auto addPageButton = [this, bar](const QString &caption, const char *slot,
-                                     const QKeySequence &key, const QString &name) {
+    for (const WindowCommand &command : windowCommands()) {
+        if (command.bar != WindowCommand::StatusBar)
+            continue;
         auto *button = new DToolButton(bar);
-        auto *action = new QAction(caption, button);
+        auto *action = new QAction(tr(command.caption), button);
         button->setDefaultAction(action);
-        addAction(action);
-        connect(action, SIGNAL(triggered()), this, slot);
-        action->setShortcut(key);
-        action->setObjectName(name);
+        connect(action, SIGNAL(triggered()), this, command.slot);
+        _setUpCommand(action, command);
         bar->addPermanentWidget(button);
-    };
-    addPageButton(tr("Previous Page"), SLOT(previous_page_pressed()), QKeySequence(Qt::Key_Left),
-                  QStringLiteral("prevpage"));
-    addPageButton(tr("Next Screen"), SLOT(next_screen_pressed()), QKeySequence(Qt::Key_Space),
-                  QStringLiteral("nextscreen"));
-    addPageButton(tr("Next Page"), SLOT(next_page_pressed()), QKeySequence(Qt::Key_Right),
-                  QStringLiteral("nextpage"));
+    }
 }
 
 void MainWindow::_initLibraryPanel()
@@ -502,14 +494,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (event->type() == QEvent::ContextMenu &&
                (watched == m_libraryPanel || watched == m_toolbar || watched == statusBar())) {
-        m_viewMenu->exec(QCursor::pos());
+        ModalSeam::execMenu(m_viewMenu, QCursor::pos());
     }
     return DMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    Q_UNUSED(event)
     using namespace ConfigKeys;
     ReaderConfig *config = ReaderConfig::Instance();
     config->setWindowSize(size());
@@ -518,6 +509,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     config->setValue(WindowGroup, SidebarWidth, m_libraryPanel->width());
     config->setValue(WindowGroup, ToolbarState, m_toolbar->isVisible() ? 1 : 0);
     config->setValue(WindowGroup, StatusbarState, statusBar()->isVisible() ? 1 : 0);
+    DMainWindow::closeEvent(event);
 }
 
 // ---- Library panel ----
@@ -551,7 +543,7 @@ void MainWindow::booklist_customContextMenuRequested(const QPoint &pos)
             break;
         }
     }
-    m_libraryMenu->exec(QCursor::pos());
+    ModalSeam::execMenu(m_libraryMenu, QCursor::pos());
 }
 
 void MainWindow::booklist_currentRowChanged(int currentRow)
@@ -563,9 +555,9 @@ void MainWindow::booklist_currentRowChanged(int currentRow)
     const QString path = row->data(Qt::UserRole).toString();
     ReaderConfig::Instance()->setCurrentBook(name);
 
-    delete m_book;
-    m_book = nullptr;
-    m_book = new BookBrowser(QString());
+    // The old book goes before the new one is made, so only one is ever open.
+    m_book.reset();
+    m_book = std::make_unique<BookBrowser>(QString());
     titlebar()->setTitle(m_book->bookName);
 
     if (m_book->textCodec) {

@@ -7,6 +7,8 @@
 
 #include <DMainWindow>
 
+#include <memory>
+
 class QAction;
 class QCloseEvent;
 class QDockWidget;
@@ -17,6 +19,7 @@ class QTimer;
 class QToolBar;
 class BookBrowser;
 class TextContent;
+struct WindowCommand;
 
 // The reader's one window: title bar, tool bar, status bar, library panel and the page view.
 class MainWindow : public Dtk::Widget::DMainWindow
@@ -102,7 +105,8 @@ private:
     void _toggleWindowVisible();
     QAction *_viewMenuAction(const QString &name) const;
     QLineEdit *_toolbarEdit(const QString &name) const;
-    QAction *_addWindowAction(QAction *action, const QKeySequence &key, const QString &name);
+    QAction *_setUpCommand(QAction *action, const WindowCommand &command);
+    QAction *_addToolbarCommand(const char *name);
 
     QToolBar *m_toolbar = nullptr;
     QDockWidget *m_libraryPanel = nullptr;
@@ -113,7 +117,7 @@ private:
     QMenu *m_historyMenu = nullptr;
     QMenu *m_libraryMenu = nullptr;
     QMenu *m_viewMenu = nullptr;
-    BookBrowser *m_book = nullptr;
+    std::unique_ptr<BookBrowser> m_book;
     QByteArray m_savedLayout;
     int m_savedWindowState = 0;
     QTimer *m_autoscrollTimer = nullptr;

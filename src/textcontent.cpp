@@ -66,13 +66,12 @@ QString rgb(const QColor &c)
 
 TextContent::TextContent(QWidget *parent) : QTextEdit(parent)
 {
-    m_backgroundColor.setRed(204);
-    m_backgroundColor.setGreen(250);
-    m_backgroundColor.setBlue(226);
+    const int *background = ConfigKeys::DefaultBackgroundColor;
+    m_backgroundColor.setRgb(background[0], background[1], background[2], background[3]);
 
     setReadOnly(true);
     setMinimumWidth(300);
-    setFontPointSize(12.0);
+    setFontPointSize(ConfigKeys::DefaultFontSize);
     setFrameShape(QFrame::NoFrame);
     installEventFilter(this);
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTextEdit>
 
+#include "readerconfig.h"
+
 class QMenu;
 
 // The page view: keeps the page text and its own style values and renders them as one
@@ -67,7 +69,7 @@ private:
     QColor m_textColor;
     QColor m_backgroundColor;
     QString m_backgroundImage;
-    double m_lineSpacing = 1.1;
+    double m_lineSpacing = ConfigKeys::DefaultLineSpace;
     int m_paragraphSpacing = 0;
     double m_charSpacing = 2.0;
     bool m_removeEmptyLine = false;

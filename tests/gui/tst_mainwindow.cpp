@@ -20,10 +20,14 @@
 #include <DTitlebar>
 
 #include "application.h"
+#include "messagecapture.h"
 #include "mainwindow.h"
 #include "readerconfig.h"
 #include "textcontent.h"
+#include "windowcommands.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -75,6 +79,7 @@ private slots:
     void libraryButtonTogglesPanel();
     void appearanceControlsStoreValues();
     void engineChoiceStored();
+    void everyConnectionResolves();
 
 private:
     QString writeBook(const QString &fileName, const QByteArray &bytes = threePages);
@@ -308,41 +313,42 @@ void MainWindowTest::controls_data()
     QTest::addColumn<bool>("checkable");
 
     const QKeySequence none;
-    // Title bar buttons.
-    QTest::newRow("viewcontents") << "viewcontents"
-                                  << "View Contents" << QKeySequence(Qt::Key_F6) << false;
-    QTest::newRow("addbookmark") << "addbookmark"
-                                 << "Add BookMark" << QKeySequence(Qt::Key_F3) << false;
-    QTest::newRow("showlibrary") << "showlibrary"
-                                 << "Book Library" << QKeySequence(Qt::Key_F2) << false;
-    // Tool bar actions.
-    QTest::newRow("font") << "font"
-                          << "Font" << none << false;
-    QTest::newRow("textcolor") << "textcolor"
-                               << "Text Color" << none << false;
-    QTest::newRow("backgroundcolor") << "backgroundcolor"
-                                     << "Background Color" << none << false;
-    QTest::newRow("darkmode") << "darkmode"
-                              << "Dark Mode" << QKeySequence(Qt::Key_F10) << true;
-    QTest::newRow("fullscreen") << "fullscreen"
-                                << "Full Screen" << QKeySequence(Qt::Key_F11) << true;
-    QTest::newRow("autoscroll") << "autoscroll"
-                                << "Auto Scrolling" << QKeySequence(Qt::Key_ScrollLock) << true;
-    QTest::newRow("findtext") << "findtext"
-                              << "Find text" << QKeySequence(QKeySequence::Find) << false;
-    QTest::newRow("search") << "search"
-                            << "Search" << none << false;
-    QTest::newRow("bosskey") << "bosskey"
-                             << "Boss Key" << none << false;
-    QTest::newRow("bosskey_real") << "bosskey_real"
-                                  << "" << QKeySequence(Qt::ALT | Qt::Key_Z) << false;
-    // Status bar actions.
-    QTest::newRow("prevpage") << "prevpage"
-                              << "Previous Page" << QKeySequence(Qt::Key_Left) << false;
-    QTest::newRow("nextscreen") << "nextscreen"
-                                << "Next Screen" << QKeySequence(Qt::Key_Space) << false;
-    QTest::newRow("nextpage") << "nextpage"
-                              << "Next Page" << QKeySequence(Qt::Key_Right) << false;
+    struct Pinned {
+        const char *name;
+        const char *caption;
+        QKeySequence key;
+        bool checkable;
+    };
+    // Every command of the bars with its caption and default key, written out here rather than
+    // taken from the window's table, so that a change to the table shows up as a failure.
+    const Pinned pinned[] = {
+        {"viewcontents", "View Contents", QKeySequence(Qt::Key_F6), false},
+        {"addbookmark", "Add BookMark", QKeySequence(Qt::Key_F3), false},
+        {"showlibrary", "Book Library", QKeySequence(Qt::Key_F2), false},
+        {"font", "Font", none, false},
+        {"textcolor", "Text Color", none, false},
+        {"backgroundcolor", "Background Color", none, false},
+        {"darkmode", "Dark Mode", QKeySequence(Qt::Key_F10), true},
+        {"fullscreen", "Full Screen", QKeySequence(Qt::Key_F11), true},
+        {"autoscroll", "Auto Scrolling", QKeySequence(Qt::Key_ScrollLock), true},
+        {"findtext", "Find text", QKeySequence(QKeySequence::Find), false},
+        {"search", "Search", none, false},
+        {"bosskey", "Boss Key", none, false},
+        {"prevpage", "Previous Page", QKeySequence(Qt::Key_Left), false},
+        {"nextscreen", "Next Screen", QKeySequence(Qt::Key_Space), false},
+        {"nextpage", "Next Page", QKeySequence(Qt::Key_Right), false},
+        {"bosskey_real", "", QKeySequence(QStringLiteral("Alt+Z")), false},
+    };
+    // The rows are the table's commands: a command added without being pinned here fails.
+    QCOMPARE(windowCommands().size(), std::size(pinned));
+    for (const WindowCommand &command : windowCommands()) {
+        const auto it = std::find_if(std::begin(pinned), std::end(pinned), [&](const Pinned &p) {
+            return qstrcmp(p.name, command.name) == 0;
+        });
+        QVERIFY2(it != std::end(pinned), command.name);
+        QTest::newRow(command.name)
+            << command.objectName() << QString::fromUtf8(it->caption) << it->key << it->checkable;
+    }
     // View menu entries.
     QTest::newRow("toolbar") << "toolbar"
                              << "ToolBar" << none << true;
@@ -376,6 +382,9 @@ void MainWindowTest::controls()
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->shortcut(), key);
         QCOMPARE(action->isCheckable(), checkable);
+        // Keys that must work with their bar hidden belong to the window itself.
+        if (const WindowCommand *command = findWindowCommand(name))
+            QCOMPARE(window->actions().contains(action), command->onWindow);
     } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
         QCOMPARE(button->text(), caption);
         QCOMPARE(button->shortcut(), key);
@@ -654,6 +663,40 @@ void MainWindowTest::engineChoiceStored()
     QCOMPARE(search->placeholderText(), QStringLiteral("Google"));
     QCOMPARE(value(ConfigKeys::WebGroup, ConfigKeys::SearchEngine).toString(),
              QStringLiteral("Google"));
+}
+
+// A misspelt slot or signal name in a string-based connection only logs a warning at run time.
+void MainWindowTest::everyConnectionResolves()
+{
+    writeBook(QStringLiteral("book.txt"));
+    setValue(ConfigKeys::LibraryGroup, QStringLiteral("book"), m_dir->filePath("book.txt"));
+    setValue(ConfigKeys::ReadingGroup, ConfigKeys::CurrentBook, QStringLiteral("book"));
+
+    auto unresolved = [](const MessageCapture &capture) {
+        QStringList found;
+        for (const auto &message : capture.messages()) {
+            // Qt's own tray code asks the offscreen platform for a signal it does not have.
+            if (message.second.contains(QLatin1String("QPlatformNativeInterface")))
+                continue;
+            if (message.second.contains(QLatin1String("No such slot")) ||
+                message.second.contains(QLatin1String("No such signal")))
+                found.append(message.second);
+        }
+        return found;
+    };
+    {
+        // The capture must see such a warning at all, or the check below proves nothing.
+        MessageCapture capture;
+        QObject probe;
+        QObject::connect(&probe, SIGNAL(destroyed()), &probe, SLOT(no_such_slot()));
+        QCOMPARE(unresolved(capture).size(), 1);
+    }
+    MessageCapture capture;
+    auto window = startWindow();
+    // Menus whose entries are made when they open connect them then.
+    for (QMenu *menu : window->findChildren<QMenu *>())
+        emit menu->aboutToShow();
+    QVERIFY2(unresolved(capture).isEmpty(), qPrintable(unresolved(capture).join('\n')));
 }
 
 int main(int argc, char **argv)

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+
+#include <vector>
+
+// The commands of the main window's bars: each one's object name (also its key in "Shotcuts"),
+// caption, bar, default key and slot, written once here, in the order the bars show them.
+struct WindowCommand {
+    enum Bar { TitleBar, ToolBar, StatusBar, Window };
+
+    const char *name;
+    const char *caption; // untranslated; translated in the context "MainWindow"
+    Bar bar;
+    int key; // a Qt::Key with modifiers, 0 for none
+    QKeySequence::StandardKey standardKey;
+    bool checkable;
+    bool onWindow;    // also among the window's own actions, so its key works with the bar hidden
+    const char *slot; // SLOT(...), or null
+
+    QString objectName() const { return QString::fromLatin1(name); }
+    QKeySequence defaultSequence() const
+    {
+        return standardKey != QKeySequence::UnknownKey ? QKeySequence(standardKey)
+                                                       : QKeySequence(key);
+    }
+};
+
+const std::vector<WindowCommand> &windowCommands();
+const WindowCommand *findWindowCommand(const QString &name);
