@@ -10,12 +10,12 @@
 
 ModalSeam::Replacements ModalSeam::replacements;
 
-QString ModalSeam::openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                const QString &filter)
+QStringList ModalSeam::openFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                     const QString &filter)
 {
-    if (replacements.openFileName)
-        return replacements.openFileName(parent, caption, dir, filter);
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    if (replacements.openFileNames)
+        return replacements.openFileNames(parent, caption, dir, filter);
+    return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
 }
 
 QString ModalSeam::existingDirectory(QWidget *parent, const QString &caption, const QString &dir)

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,8 +21,8 @@ class QWidget;
 class ModalSeam
 {
 public:
-    static QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                const QString &filter);
+    static QStringList openFileNames(QWidget *parent, const QString &caption, const QString &dir,
+                                     const QString &filter);
     static QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
     static QMessageBox::StandardButton
     question(QWidget *parent, const QString &title, const QString &text,
@@ -34,9 +35,9 @@ public:
     static int execDialog(QDialog *dialog);
 
     struct Replacements {
-        std::function<QString(QWidget *, const QString &caption, const QString &dir,
-                              const QString &filter)>
-            openFileName;
+        std::function<QStringList(QWidget *, const QString &caption, const QString &dir,
+                                  const QString &filter)>
+            openFileNames;
         std::function<QString(QWidget *, const QString &caption, const QString &dir)>
             existingDirectory;
         std::function<QMessageBox::StandardButton(QWidget *, const QString &title,
