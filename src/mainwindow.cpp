@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mainwindow.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDockWidget>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -521,17 +524,52 @@ void MainWindow::library_clicked()
 
 void MainWindow::import_file()
 {
-    // File import comes with the library commands.
+    const QStringList paths = ModalSeam::openFileNames(
+        this, tr("Select Files"), QStringLiteral("."), QStringLiteral("Text Files (*.txt)"));
+    if (paths.isEmpty())
+        return;
+    for (const QString &path : paths)
+        _importBook(path);
+    _makeLastRowCurrent();
 }
 
 void MainWindow::import_directory()
 {
-    // Directory import comes with the library commands.
+    const QString chosen =
+        ModalSeam::existingDirectory(this, tr("Select Directory"), QStringLiteral("."));
+    if (chosen.isEmpty())
+        return;
+    // Only the files directly inside, in name order ignoring case; the pattern ignores case too,
+    // so books saved as NAME.TXT come along.
+    QDir dir(chosen);
+    dir.setFilter(QDir::Files);
+    dir.setNameFilters({QStringLiteral("*.txt")});
+    for (const QFileInfo &entry : dir.entryInfoList())
+        _importBook(entry.absoluteFilePath());
+    _makeLastRowCurrent();
 }
 
 void MainWindow::remove_novel()
 {
-    // Removal comes with the library commands.
+    QListWidgetItem *row = m_bookList->currentItem();
+    if (!row)
+        return;
+    if (ModalSeam::question(this, tr("Remove Confirm"),
+                            tr("You are going to remove this item, continue?")) != QMessageBox::Yes)
+        return;
+    // A second row of the same name (the same book imported twice) still opens through the
+    // entry, so the entry goes with the last such row. Position, bookmarks and history stay
+    // for a later import.
+    if (m_bookList->findItems(row->text(), Qt::MatchExactly).size() == 1)
+        ReaderConfig::Instance()->removeKey(ConfigKeys::LibraryGroup, row->text());
+    // The neighbour is made current, and opened, before the row is taken out; taking out the
+    // current row first would let the list choose a row by itself.
+    const int removed = m_bookList->currentRow();
+    if (removed > 0)
+        m_bookList->setCurrentRow(removed - 1);
+    else if (m_bookList->count() > 1)
+        m_bookList->setCurrentRow(1);
+    delete m_bookList->takeItem(removed);
 }
 
 void MainWindow::booklist_customContextMenuRequested(const QPoint &pos)
@@ -544,6 +582,29 @@ void MainWindow::booklist_customContextMenuRequested(const QPoint &pos)
         }
     }
     ModalSeam::execMenu(m_libraryMenu, QCursor::pos());
+}
+
+// The row is added whatever the library makes of the path (a typed name of no file), so that
+// the user sees what was chosen; such a row is gone at the next start.
+void MainWindow::_importBook(const QString &path)
+{
+    _appendBookRow(QFileInfo(path).baseName(), path);
+    ReaderConfig::Instance()->addBook(path);
+}
+
+void MainWindow::_appendBookRow(const QString &name, const QString &path)
+{
+    auto *row = new QListWidgetItem(name);
+    row->setData(Qt::UserRole, path);
+    row->setSizeHint(QSize(100, 30));
+    m_bookList->addItem(row);
+}
+
+// Opens the last row, unless it is current already.
+void MainWindow::_makeLastRowCurrent()
+{
+    if (m_bookList->count() > 0)
+        m_bookList->setCurrentRow(m_bookList->count() - 1);
 }
 
 void MainWindow::booklist_currentRowChanged(int currentRow)
@@ -619,6 +680,9 @@ void MainWindow::next_screen_pressed()
         next_page_pressed();
         return;
     }
+    // A page is laid out a piece at a time while the event loop runs, and a point below the
+    // part laid out so far would hit the end of the page: the layout is finished first.
+    m_textView->document()->documentLayout()->documentSize();
     // Below the visible area: the view scrolls by about its height, keeping a few lines.
     m_textView->setTextCursor(
         m_textView->cursorForPosition(QPoint(0, 2 * m_textView->height() - 60)));
@@ -651,13 +715,28 @@ void MainWindow::jumptoratio_returnPressed()
     // "nan" and "inf" parse as numbers but are no position in a book.
     if (!ok || !std::isfinite(ratio))
         return;
+    // A book that could not be opened has no page to show again: the view and the boxes keep
+    // what they show (nothing, in an empty library).
+    if (!m_book->textCodec)
+        return;
     m_book->moveToRatio(ratio / 100);
     _showCurrentPage();
 }
 
 void MainWindow::_find_text_returnPressed()
 {
-    // Find in the page comes with the navigation commands.
+    // The box must be seen to be typed in, also when the bar was hidden or in full screen.
+    m_toolbar->show();
+    QLineEdit *edit = _toolbarEdit(QStringLiteral("texttofind"));
+    if (!edit)
+        return;
+    edit->setFocus(Qt::OtherFocusReason);
+    const QString text = edit->text().trimmed();
+    if (text.isEmpty())
+        return;
+    // Forward from the cursor, ignoring case; a match is selected, so the next search starts
+    // after it. No wrapping: past the last match nothing happens.
+    m_textView->find(text);
 }
 
 // ---- Appearance ----

@@ -101,6 +101,9 @@ private:
     void _initTrayIcon();
 
     void _applyStoredShortcut(QAction *action);
+    void _importBook(const QString &path);
+    void _appendBookRow(const QString &name, const QString &path);
+    void _makeLastRowCurrent();
     void _showCurrentPage();
     void _toggleWindowVisible();
     QAction *_viewMenuAction(const QString &name) const;
