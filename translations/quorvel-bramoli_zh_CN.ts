@@ -147,6 +147,22 @@
         <translation>移除</translation>
     </message>
     <message>
+        <source>Select Files</source>
+        <translation>选择文件</translation>
+    </message>
+    <message>
+        <source>Select Directory</source>
+        <translation>选择目录</translation>
+    </message>
+    <message>
+        <source>Remove Confirm</source>
+        <translation>确认移除</translation>
+    </message>
+    <message>
+        <source>You are going to remove this item, continue?</source>
+        <translation>确定要将这本书从书库中移除吗？</translation>
+    </message>
+    <message>
         <source>File not found</source>
         <translation>文件未找到</translation>
     </message>
