@@ -502,8 +502,7 @@ BookBrowser::BookBrowser(const QString &name) : bookName(name)
         bookName = config->currentBook();
     if (bookName.isEmpty())
         return; // no book at all: nothing to look up under an empty key
-    const QString fileName =
-        config->value(ConfigKeys::LibraryGroup, ReaderConfig::toKey(bookName)).toString();
+    const QString fileName = config->value(ConfigKeys::LibraryGroup, bookName).toString();
     currentPage = config->bookPosition(bookName);
     _bookPaging(fileName);
 }

@@ -47,6 +47,13 @@ QStringList ReaderConfig::childKeys(const QString &group) const
     return settings.childKeys();
 }
 
+QStringList ReaderConfig::allKeys(const QString &group) const
+{
+    QSettings settings(m_organizationName, m_applicationName);
+    settings.beginGroup(group);
+    return settings.allKeys();
+}
+
 void ReaderConfig::removeKey(const QString &group, const QString &key) const
 {
     // Inside a group, remove("") empties the whole group: an empty key must not do that.
@@ -174,7 +181,11 @@ void ReaderConfig::addBook(const QString &path) const
         qDebug() << path << QObject::tr(" not exists") << "\n";
         return;
     }
-    setValue(ConfigKeys::LibraryGroup, toKey(name), path);
+    // Book names and page titles are keys exactly as they are, as existing settings files
+    // hold them: a backslash stays in the key, and a '/' (only a page title can hold one)
+    // makes a sub-key, which allKeys() lists and which reads, writes and removals reach by
+    // the key itself.
+    setValue(ConfigKeys::LibraryGroup, name, path);
 }
 
 void ReaderConfig::setCurrentBook(const QString &name) const
@@ -198,10 +209,9 @@ void ReaderConfig::addBookmark(const QString &book, int page, const QString &tit
 {
     if (book.isEmpty())
         return;
-    // Joined piece by piece rather than by successive arg() calls: an escaped name holds
-    // "%2F", which a later arg() would take for its own placeholder.
-    const QString key =
-        toKey(book) + QLatin1Char('_') + toKey(title) + QLatin1Char('_') + QString::number(page);
+    // The key "book_title_page", joined piece by piece rather than by successive arg() calls:
+    // a name or title holding "%1" or "%2" would be taken for a later call's placeholder.
+    const QString key = book + QLatin1Char('_') + title + QLatin1Char('_') + QString::number(page);
     const QString stamp = QDateTime::currentDateTime().toString(ConfigKeys::TimestampFormat);
     setValue(ConfigKeys::BookmarkGroup, key, stamp);
 }
@@ -210,14 +220,14 @@ int ReaderConfig::bookPosition(const QString &book) const
 {
     if (isReservedReadingKey(book))
         return 0;
-    return value(ConfigKeys::ReadingGroup, toKey(book), 0).toInt();
+    return value(ConfigKeys::ReadingGroup, book, 0).toInt();
 }
 
 bool ReaderConfig::setBookPosition(const QString &book, int page) const
 {
     if (isReservedReadingKey(book))
         return false;
-    setValue(ConfigKeys::ReadingGroup, toKey(book), page);
+    setValue(ConfigKeys::ReadingGroup, book, page);
     return true;
 }
 
@@ -232,20 +242,4 @@ bool ReaderConfig::isReservedReadingKey(const QString &name)
         ConfigKeys::BackgroundColorA,
     };
     return name.isEmpty() || reserved.contains(name);
-}
-
-QString ReaderConfig::toKey(const QString &name)
-{
-    QString key = name;
-    key.replace(QLatin1Char('/'), QLatin1String("%2F"));
-    key.replace(QLatin1Char('\\'), QLatin1String("%5C"));
-    return key;
-}
-
-QString ReaderConfig::fromKey(const QString &key)
-{
-    QString name = key;
-    name.replace(QLatin1String("%2F"), QLatin1String("/"), Qt::CaseInsensitive);
-    name.replace(QLatin1String("%5C"), QLatin1String("\\"), Qt::CaseInsensitive);
-    return name;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -59,6 +61,8 @@ private slots:
     void moveToRatio();
     void storedPositionPastTheEnd();
     void reservedBookName();
+    void backslashInName();
+    void percentNamesAreTwoBooks();
 
     void missingFile();
     void unreadableFile();
@@ -74,8 +78,16 @@ private:
     }
     QVariant stored(const QString &name) const
     {
-        return ReaderConfig::Instance()->value(ConfigKeys::ReadingGroup, ReaderConfig::toKey(name));
+        return ReaderConfig::Instance()->value(ConfigKeys::ReadingGroup, name);
     }
+    QString settingsFile() const
+    {
+        return m_dir->filePath(QStringLiteral("config/quorvel/quorvel-bramoli.conf"));
+    }
+    // The settings file as the settings layer writes it, for cases about the stored layout.
+    bool writeSettings(const QByteArray &ini) const;
+    QByteArray readSettings() const;
+    bool writeBook(const QString &fileName, const QByteArray &bytes) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -107,9 +119,27 @@ std::unique_ptr<BookBrowser> TestBookBrowser::open(const QString &name, const QB
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return nullptr;
     file.close();
-    ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, ReaderConfig::toKey(name),
-                                       path(name));
+    ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, name, path(name));
     return std::make_unique<BookBrowser>(name);
+}
+
+bool TestBookBrowser::writeSettings(const QByteArray &ini) const
+{
+    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+    QFile file(settingsFile());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ini) == ini.size();
+}
+
+QByteArray TestBookBrowser::readSettings() const
+{
+    QFile file(settingsFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool TestBookBrowser::writeBook(const QString &fileName, const QByteArray &bytes) const
+{
+    QFile file(m_dir->filePath(fileName));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 void TestBookBrowser::paging_data()
@@ -380,15 +410,61 @@ void TestBookBrowser::storedPositionPastTheEnd()
 // overwrites it.
 void TestBookBrowser::reservedBookName()
 {
-    ReaderConfig *config = ReaderConfig::Instance();
-    config->setValue(ConfigKeys::ReadingGroup, ConfigKeys::FontSize, 3);
-    const auto book = open(ConfigKeys::FontSize, tenPages());
-    QVERIFY(book);
-    QCOMPARE(book->currentPage, 0);
-    QVERIFY(book->moveNext());
-    QVERIFY(book->moveToPage(5));
-    QCOMPARE(book->currentPage, 5);
-    QCOMPARE(config->value(ConfigKeys::ReadingGroup, ConfigKeys::FontSize).toInt(), 3);
+    QVERIFY(writeBook(QStringLiteral("FontSize.txt"), tenPages()));
+    const QByteArray dir = m_dir->path().toLatin1();
+    const QByteArray ini = "[Library]\nFontSize=" + dir +
+                           "/FontSize.txt\n\n"
+                           "[Reading]\nCurrentBook=FontSize\nFontSize=3\n";
+    QVERIFY(writeSettings(ini));
+    BookBrowser book{QString()};
+    QCOMPARE(book.bookName, ConfigKeys::FontSize);
+    QCOMPARE(book.pageTitles.size(), 10);
+    QCOMPARE(book.currentPage, 0);
+    QVERIFY(book.moveNext());
+    QVERIFY(book.moveToPage(5));
+    QVERIFY(book.moveToRatio(1.0f));
+    QVERIFY(book.movePrevious());
+    QCOMPARE(book.currentPage, 8);
+    QCOMPARE(readSettings(), ini);
+}
+
+// A backslash is part of the key as the settings layer keeps it ("a%5Cb" in the file).
+void TestBookBrowser::backslashInName()
+{
+    QVERIFY(writeBook(QStringLiteral("a\\b.txt"), tenPages()));
+    const QByteArray dir = m_dir->path().toLatin1();
+    QVERIFY(writeSettings("[Library]\na%5Cb=" + dir + "/a\\\\b.txt\n\n[Reading]\na%5Cb=2\n"));
+    const QString name = QStringLiteral("a\\b");
+    BookBrowser book(name);
+    QCOMPARE(book.pageTitles.size(), 10);
+    QCOMPARE(book.currentPage, 2);
+    QCOMPARE(book.pageContent(book.currentPage), str(u"第2章\n正文\n"));
+    QVERIFY(book.moveNext());
+    QCOMPARE(readSettings(), "[Library]\na%5Cb=" + dir + "/a\\\\b.txt\n\n[Reading]\na%5Cb=3\n");
+    QCOMPARE(BookBrowser(name).currentPage, 3);
+}
+
+// '%' is not an escape of the program's own: these are two books with two files.
+void TestBookBrowser::percentNamesAreTwoBooks()
+{
+    QVERIFY(writeBook(QStringLiteral("x%2Fy.txt"), u8(u"上\n第一章 大写\n")));
+    QVERIFY(writeBook(QStringLiteral("x%2fy.txt"), u8(u"下\n第一章 小写\n第二章\n")));
+    const QByteArray dir = m_dir->path().toLatin1();
+    const QByteArray library =
+        "[Library]\nx%252Fy=" + dir + "/x%2Fy.txt\nx%252fy=" + dir + "/x%2fy.txt\n\n";
+    QVERIFY(writeSettings(library + "[Reading]\nx%252Fy=1\n"));
+    QCOMPARE(ReaderConfig::Instance()->allKeys(ConfigKeys::LibraryGroup),
+             QStringList({QStringLiteral("x%2Fy"), QStringLiteral("x%2fy")}));
+
+    BookBrowser upper(QStringLiteral("x%2Fy"));
+    QCOMPARE(upper.pageTitles, (QList<QString>{QStringLiteral("First Page"), str(u"第一章 大写")}));
+    QCOMPARE(upper.currentPage, 1);
+    BookBrowser lower(QStringLiteral("x%2fy"));
+    QCOMPARE(lower.pageTitles,
+             (QList<QString>{QStringLiteral("First Page"), str(u"第一章 小写"), str(u"第二章")}));
+    QCOMPARE(lower.currentPage, 0);
+    QVERIFY(lower.moveToPage(2));
+    QCOMPARE(readSettings(), library + "[Reading]\nx%252Fy=1\nx%252fy=2\n");
 }
 
 void TestBookBrowser::missingFile()

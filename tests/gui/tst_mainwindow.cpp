@@ -75,6 +75,7 @@ private slots:
     void libraryButtonTogglesPanel();
     void appearanceControlsStoreValues();
     void engineChoiceStored();
+    void libraryKeysAsStored();
 
 private:
     QString writeBook(const QString &fileName, const QByteArray &bytes = threePages);
@@ -115,7 +116,7 @@ QString MainWindowTest::writeBook(const QString &fileName, const QByteArray &byt
 
 void MainWindowTest::addToLibrary(const QString &name, const QString &path)
 {
-    setValue(ConfigKeys::LibraryGroup, ReaderConfig::toKey(name), path);
+    setValue(ConfigKeys::LibraryGroup, name, path);
 }
 
 void MainWindowTest::setValue(const QString &group, const QString &key, const QVariant &value)
@@ -654,6 +655,45 @@ void MainWindowTest::engineChoiceStored()
     QCOMPARE(search->placeholderText(), QStringLiteral("Google"));
     QCOMPARE(value(ConfigKeys::WebGroup, ConfigKeys::SearchEngine).toString(),
              QStringLiteral("Google"));
+}
+
+// Library keys as existing settings files hold them, in the settings layer's own INI text: a
+// backslash is part of the name, and '%' is no escape.
+void MainWindowTest::libraryKeysAsStored()
+{
+    const QString backslashed = writeBook(QStringLiteral("a\\b.txt"));
+    const QString upper = writeBook(QStringLiteral("x%2Fy.txt"),
+                                    QByteArrayLiteral("upper-zero\n第一章\nupper-one\n"));
+    const QString lower = writeBook(QStringLiteral("x%2fy.txt"));
+    QByteArray escaped = backslashed.toLatin1();
+    escaped.replace("\\", "\\\\");
+    const QByteArray ini = "[Library]\na%5Cb=" + escaped + "\nx%252Fy=" + upper.toLatin1() +
+                           "\nx%252fy=" + lower.toLatin1() +
+                           "\n\n[Reading]\nCurrentBook=x%2fy\nx%252fy=1\n";
+    {
+        QFile file(
+            QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).fileName());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(ini), qint64(ini.size()));
+    }
+
+    auto window = startWindow();
+    auto *list = window->findChild<QListWidget *>();
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    QCOMPARE(rows, QStringList(
+                       {QStringLiteral("a\\b"), QStringLiteral("x%2Fy"), QStringLiteral("x%2fy")}));
+    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(box(*window, "currentpage"), QStringLiteral("2"));
+    QVERIFY(window->findChild<TextContent *>()->text().contains(QStringLiteral("page-two")));
+
+    list->setCurrentRow(1);
+    QCOMPARE(box(*window, "totalpages"), QStringLiteral("2"));
+    QVERIFY(window->findChild<TextContent *>()->text().contains(QStringLiteral("upper-zero")));
+    list->setCurrentRow(0);
+    QCOMPARE(box(*window, "totalpages"), QStringLiteral("3"));
+    QVERIFY(window->findChild<TextContent *>()->text().contains(QStringLiteral("page-one")));
 }
 
 int main(int argc, char **argv)
