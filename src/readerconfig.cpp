@@ -175,10 +175,14 @@ QString ReaderConfig::searchEngine() const
 void ReaderConfig::addBook(const QString &path) const
 {
     const QFileInfo info(path);
-    const QString name = info.baseName();
-    // A file called ".txt" has no book name, and an empty key would stand for the whole group.
-    if (!info.exists() || name.isEmpty()) {
+    if (!info.exists()) {
         qDebug() << path << QObject::tr(" not exists") << "\n";
+        return;
+    }
+    // A file called ".txt" has no book name, and an empty key would stand for the whole group.
+    const QString name = info.baseName();
+    if (name.isEmpty()) {
+        qDebug() << path << QObject::tr(" has no book name, not added") << "\n";
         return;
     }
     // Book names and page titles are keys exactly as they are, as existing settings files

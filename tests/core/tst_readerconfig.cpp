@@ -231,20 +231,24 @@ void TestReaderConfig::addBookRefusesMissingOrNamelessPath_data()
 {
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<bool>("create");
-    QTest::newRow("missing file") << QStringLiteral("missing.txt") << false;
-    QTest::newRow("no base name") << QStringLiteral(".txt") << true;
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << QStringLiteral("missing.txt") << false
+                                  << QStringLiteral(" not exists");
+    QTest::newRow("no base name") << QStringLiteral(".txt") << true
+                                  << QStringLiteral(" has no book name, not added");
 }
 
 void TestReaderConfig::addBookRefusesMissingOrNamelessPath()
 {
     QFETCH(QString, relativePath);
     QFETCH(bool, create);
+    QFETCH(QString, message);
     const QString path =
         create ? makeFile(relativePath) : m_dir->path() + QStringLiteral("/books/") + relativePath;
     QCOMPARE(QFileInfo::exists(path), create);
 
     QTest::ignoreMessage(QtDebugMsg,
-                         qPrintable(QStringLiteral("\"%1\" \" not exists\" \n").arg(path)));
+                         qPrintable(QStringLiteral("\"%1\" \"%2\" \n").arg(path, message)));
     m_config->addBook(path);
     QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
     QVERIFY(!QFileInfo::exists(settingsFile()));
