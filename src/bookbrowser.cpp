@@ -39,6 +39,11 @@ constexpr qint64 TextModeChunk = 16384;
 // the book name is cut.
 constexpr int MaxHeadingLength = 50;
 
+// The largest page index the program keeps: pages are shown numbered from 1, and the number
+// of this one is the largest int. No book has that many pages; a stored position above it
+// comes from a damaged or edited settings file.
+constexpr int LastShowablePage = std::numeric_limits<int>::max() - 1;
+
 // A decoded character takes at most four bytes, and the decoders drop at most a few bytes
 // (a byte-order mark in front, a cut character at the end) without giving a character.
 constexpr int MaxBytesPerCharacter = 4;
@@ -503,7 +508,10 @@ BookBrowser::BookBrowser(const QString &name) : bookName(name)
     if (bookName.isEmpty())
         return; // no book at all: nothing to look up under an empty key
     const QString fileName = config->value(ConfigKeys::LibraryGroup, bookName).toString();
-    currentPage = config->bookPosition(bookName);
+    // Loaded as stored, also past the last page (the file may have shrunk), but never above
+    // LastShowablePage; only the value in memory is limited, the stored one stays until a
+    // move is accepted.
+    currentPage = qMin(config->bookPosition(bookName), LastShowablePage);
     _bookPaging(fileName);
 }
 
@@ -618,7 +626,8 @@ void BookBrowser::_storePosition() const
 bool BookBrowser::moveNext()
 {
     // A stored position at or past the last page (the file shrank) has nowhere to go on to.
-    if (!bookFile || pageTitles.isEmpty() || currentPage + 1 >= pageTitles.size())
+    // Compared without forming currentPage + 1, which has no value for the largest int.
+    if (!bookFile || pageTitles.isEmpty() || currentPage >= pageTitles.size() - 1)
         return false;
     ++currentPage;
     _storePosition();

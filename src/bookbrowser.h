@@ -33,6 +33,9 @@ public:
     QTextCodec *textCodec = nullptr;
     QList<QString> pageTitles;
     QList<qint64> pagePositions;
+    // The page being read. It may lie outside the pages (a stored position past the last page,
+    // or below 0 in an edited settings file), where the page reads are empty; it is never the
+    // largest int, so currentPage + 1, the number shown for it, always fits.
     int currentPage = 0;
 
 private:

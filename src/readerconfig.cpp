@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <limits>
+
 ReaderConfig *ReaderConfig::_inst = nullptr;
 
 ReaderConfig *ReaderConfig::Instance()
@@ -224,7 +226,13 @@ int ReaderConfig::bookPosition(const QString &book) const
 {
     if (isReservedReadingKey(book))
         return 0;
-    return value(ConfigKeys::ReadingGroup, book, 0).toInt();
+    // A number beyond int does not convert, as text does not: toInt() would wrap it around
+    // (4294967303 would open page 7).
+    bool ok = false;
+    const qlonglong page = value(ConfigKeys::ReadingGroup, book, 0).toLongLong(&ok);
+    if (!ok || page < std::numeric_limits<int>::min() || page > std::numeric_limits<int>::max())
+        return 0;
+    return int(page);
 }
 
 bool ReaderConfig::setBookPosition(const QString &book, int page) const

@@ -13,6 +13,7 @@
 #include "readerconfig.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace
@@ -60,6 +61,8 @@ private slots:
     void moveToRatio_data();
     void moveToRatio();
     void storedPositionPastTheEnd();
+    void storedPositionAtIntLimits_data();
+    void storedPositionAtIntLimits();
     void reservedBookName();
     void backslashInName();
     void percentNamesAreTwoBooks();
@@ -404,6 +407,93 @@ void TestBookBrowser::storedPositionPastTheEnd()
     QCOMPARE(book->currentPage, 4);
     QCOMPARE(stored(name).toInt(), 4);
     QVERIFY(!book->moveNext());
+}
+
+void TestBookBrowser::storedPositionAtIntLimits_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("next");
+    QTest::addColumn<bool>("previous");
+
+    const int max = std::numeric_limits<int>::max();
+    const int min = std::numeric_limits<int>::min();
+    // The largest int has no page number (index + 1): it is kept one below, in memory only.
+    QTest::newRow("largest int") << QByteArray("2147483647") << max - 1 << QString() << false
+                                 << true;
+    QTest::newRow("largest int - 1")
+        << QByteArray("2147483646") << max - 1 << QString() << false << true;
+    QTest::newRow("last page") << QByteArray("9") << 9 << str(u"第9章\n正文\n") << false << true;
+    QTest::newRow("-1") << QByteArray("-1") << -1 << QString() << true << false;
+    QTest::newRow("smallest int") << QByteArray("-2147483648") << min << QString() << true << false;
+    // Neither converts to an int; the settings layer alone would wrap them around.
+    QTest::newRow("above int") << QByteArray("4294967303") << 0 << str(u"序言\n") << true << false;
+    QTest::newRow("below int") << QByteArray("-2147483649") << 0 << str(u"序言\n") << true << false;
+    QTest::newRow("text") << QByteArray("page") << 0 << str(u"序言\n") << true << false;
+}
+
+// Every stored position opens the book; a move either is refused and stores nothing, or is
+// one page and stores it.
+void TestBookBrowser::storedPositionAtIntLimits()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, page);
+    QFETCH(QString, text);
+    QFETCH(bool, next);
+    QFETCH(bool, previous);
+
+    QVERIFY(writeBook(QStringLiteral("limits.txt"), tenPages()));
+    const QByteArray file = m_dir->path().toLatin1() + "/limits.txt";
+    // Two names for the same file, one for each direction.
+    const QByteArray ini = "[Library]\nback=" + file + "\nforth=" + file +
+                           "\n\n[Reading]\nback=" + value + "\nforth=" + value + "\n";
+    QVERIFY(writeSettings(ini));
+
+    BookBrowser forth(QStringLiteral("forth"));
+    QVERIFY(forth.textCodec);
+    QCOMPARE(forth.pageTitles.size(), 10);
+    QCOMPARE(forth.currentPage, page);
+    QCOMPARE(forth.pageContent(forth.currentPage), text);
+    QCOMPARE(forth.pagePreview(forth.currentPage, 800).isEmpty(), text.isEmpty());
+    QCOMPARE(forth.pageTitle(forth.currentPage).isEmpty(), text.isEmpty());
+    QCOMPARE(readSettings(), ini);
+
+    QCOMPARE(forth.moveNext(), next);
+    if (next) {
+        QCOMPARE(forth.currentPage, page + 1);
+        QCOMPARE(stored(QStringLiteral("forth")).toLongLong(), qint64(page) + 1);
+    } else {
+        QCOMPARE(forth.currentPage, page);
+        QCOMPARE(readSettings(), ini);
+    }
+
+    const QByteArray beforeBack = readSettings();
+    BookBrowser back(QStringLiteral("back"));
+    QCOMPARE(back.currentPage, page);
+    QCOMPARE(back.movePrevious(), previous);
+    if (previous) {
+        QCOMPARE(back.currentPage, page - 1);
+        QCOMPARE(stored(QStringLiteral("back")).toLongLong(), qint64(page) - 1);
+    } else {
+        QCOMPARE(back.currentPage, page);
+        QCOMPARE(readSettings(), beforeBack);
+    }
+
+    // Page number and ratio bring the position back among the pages.
+    QVERIFY(back.moveToPage(3));
+    QCOMPARE(stored(QStringLiteral("back")).toInt(), 3);
+    QVERIFY(forth.moveToRatio(1.0f));
+    QCOMPARE(stored(QStringLiteral("forth")).toInt(), 9);
+
+    // The largest int set by hand is refused too, without forming its successor.
+    forth.currentPage = std::numeric_limits<int>::max();
+    QVERIFY(!forth.moveNext());
+    QVERIFY(forth.movePrevious());
+    QCOMPARE(forth.currentPage, std::numeric_limits<int>::max() - 1);
+    forth.currentPage = std::numeric_limits<int>::min();
+    QVERIFY(!forth.movePrevious());
+    QCOMPARE(forth.currentPage, std::numeric_limits<int>::min());
 }
 
 // A book named after a reading setting neither reads that setting as its page nor

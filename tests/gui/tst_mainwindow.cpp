@@ -24,6 +24,7 @@
 #include "readerconfig.h"
 #include "textcontent.h"
 
+#include <limits>
 #include <memory>
 
 namespace
@@ -76,6 +77,7 @@ private slots:
     void appearanceControlsStoreValues();
     void engineChoiceStored();
     void libraryKeysAsStored();
+    void storedPositionAtLargestInt();
 
 private:
     QString writeBook(const QString &fileName, const QByteArray &bytes = threePages);
@@ -694,6 +696,21 @@ void MainWindowTest::libraryKeysAsStored()
     list->setCurrentRow(0);
     QCOMPARE(box(*window, "totalpages"), QStringLiteral("3"));
     QVERIFY(window->findChild<TextContent *>()->text().contains(QStringLiteral("page-one")));
+}
+
+// The page shown is numbered from 1: a stored position of the largest int still has a number.
+void MainWindowTest::storedPositionAtLargestInt()
+{
+    addToLibrary(QStringLiteral("novel"), writeBook(QStringLiteral("novel.txt")));
+    ReaderConfig::Instance()->setCurrentBook(QStringLiteral("novel"));
+    setValue(ConfigKeys::ReadingGroup, QStringLiteral("novel"), std::numeric_limits<int>::max());
+
+    auto window = startWindow();
+    QCOMPARE(box(*window, "currentpage"), QStringLiteral("2147483647"));
+    QCOMPARE(box(*window, "totalpages"), QStringLiteral("3"));
+    QVERIFY(window->findChild<TextContent *>()->text().isEmpty());
+    QCOMPARE(value(ConfigKeys::ReadingGroup, QStringLiteral("novel")).toInt(),
+             std::numeric_limits<int>::max());
 }
 
 int main(int argc, char **argv)
