@@ -33,6 +33,9 @@ public:
     QTextCodec *textCodec = nullptr;
     QList<QString> pageTitles;
     QList<qint64> pagePositions;
+    // The page being read. It may lie outside the pages (a stored position past the last page,
+    // or below 0 in an edited settings file), where the page reads are empty; it is never the
+    // largest int, so currentPage + 1, the number shown for it, always fits.
     int currentPage = 0;
 
 private:
@@ -44,9 +47,8 @@ private:
     QByteArray _readPage(qint64 position, qint64 length) const;
     void _storePosition() const;
 
-    // Finds the heading lines of an open file, appending their titles and first bytes.
-    // Gives exactly what reading the file line by line in text mode and testing every
-    // line would give, but decodes only the lines that hold the encoded 第.
+    // Finds the heading lines of an open file from its start, appending their titles and
+    // first bytes (HeadingScanner, with the knobs below).
     static void _scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,
                               QList<QString> &titles, QList<qint64> &positions);
     // Bytes read from the book per step while paging; tests shrink it to reach block edges.

@@ -453,7 +453,7 @@ void MainWindow::_applyStoredShortcut(QAction *action)
 void MainWindow::init_data()
 {
     ReaderConfig *config = ReaderConfig::Instance();
-    const QStringList keys = config->childKeys(ConfigKeys::LibraryGroup);
+    const QStringList keys = config->allKeys(ConfigKeys::LibraryGroup);
     if (keys.isEmpty())
         return;
     const QString current = config->currentBook();
@@ -461,7 +461,7 @@ void MainWindow::init_data()
         const QString path = config->value(ConfigKeys::LibraryGroup, key, QString()).toString();
         if (path.isEmpty())
             continue;
-        auto *row = new QListWidgetItem(ReaderConfig::fromKey(key));
+        auto *row = new QListWidgetItem(key);
         row->setData(Qt::UserRole, path);
         row->setSizeHint(QSize(100, 30));
         m_bookList->addItem(row);

@@ -9,6 +9,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include <limits>
+
 ReaderConfig *ReaderConfig::_inst = nullptr;
 
 ReaderConfig *ReaderConfig::Instance()
@@ -45,6 +47,13 @@ QStringList ReaderConfig::childKeys(const QString &group) const
     QSettings settings(m_organizationName, m_applicationName);
     settings.beginGroup(group);
     return settings.childKeys();
+}
+
+QStringList ReaderConfig::allKeys(const QString &group) const
+{
+    QSettings settings(m_organizationName, m_applicationName);
+    settings.beginGroup(group);
+    return settings.allKeys();
 }
 
 void ReaderConfig::removeKey(const QString &group, const QString &key) const
@@ -168,13 +177,21 @@ QString ReaderConfig::searchEngine() const
 void ReaderConfig::addBook(const QString &path) const
 {
     const QFileInfo info(path);
-    const QString name = info.baseName();
-    // A file called ".txt" has no book name, and an empty key would stand for the whole group.
-    if (!info.exists() || name.isEmpty()) {
+    if (!info.exists()) {
         qDebug() << path << QObject::tr(" not exists") << "\n";
         return;
     }
-    setValue(ConfigKeys::LibraryGroup, toKey(name), path);
+    // A file called ".txt" has no book name, and an empty key would stand for the whole group.
+    const QString name = info.baseName();
+    if (name.isEmpty()) {
+        qDebug() << path << QObject::tr(" has no book name, not added") << "\n";
+        return;
+    }
+    // Book names and page titles are keys exactly as they are, as existing settings files
+    // hold them: a backslash stays in the key, and a '/' (only a page title can hold one)
+    // makes a sub-key, which allKeys() lists and which reads, writes and removals reach by
+    // the key itself.
+    setValue(ConfigKeys::LibraryGroup, name, path);
 }
 
 void ReaderConfig::setCurrentBook(const QString &name) const
@@ -198,10 +215,9 @@ void ReaderConfig::addBookmark(const QString &book, int page, const QString &tit
 {
     if (book.isEmpty())
         return;
-    // Joined piece by piece rather than by successive arg() calls: an escaped name holds
-    // "%2F", which a later arg() would take for its own placeholder.
-    const QString key =
-        toKey(book) + QLatin1Char('_') + toKey(title) + QLatin1Char('_') + QString::number(page);
+    // The key "book_title_page", joined piece by piece rather than by successive arg() calls:
+    // a name or title holding "%1" or "%2" would be taken for a later call's placeholder.
+    const QString key = book + QLatin1Char('_') + title + QLatin1Char('_') + QString::number(page);
     const QString stamp = QDateTime::currentDateTime().toString(ConfigKeys::TimestampFormat);
     setValue(ConfigKeys::BookmarkGroup, key, stamp);
 }
@@ -210,14 +226,20 @@ int ReaderConfig::bookPosition(const QString &book) const
 {
     if (isReservedReadingKey(book))
         return 0;
-    return value(ConfigKeys::ReadingGroup, toKey(book), 0).toInt();
+    // A number beyond int does not convert, as text does not: toInt() would wrap it around
+    // (4294967303 would open page 7).
+    bool ok = false;
+    const qlonglong page = value(ConfigKeys::ReadingGroup, book, 0).toLongLong(&ok);
+    if (!ok || page < std::numeric_limits<int>::min() || page > std::numeric_limits<int>::max())
+        return 0;
+    return int(page);
 }
 
 bool ReaderConfig::setBookPosition(const QString &book, int page) const
 {
     if (isReservedReadingKey(book))
         return false;
-    setValue(ConfigKeys::ReadingGroup, toKey(book), page);
+    setValue(ConfigKeys::ReadingGroup, book, page);
     return true;
 }
 
@@ -232,20 +254,4 @@ bool ReaderConfig::isReservedReadingKey(const QString &name)
         ConfigKeys::BackgroundColorA,
     };
     return name.isEmpty() || reserved.contains(name);
-}
-
-QString ReaderConfig::toKey(const QString &name)
-{
-    QString key = name;
-    key.replace(QLatin1Char('/'), QLatin1String("%2F"));
-    key.replace(QLatin1Char('\\'), QLatin1String("%5C"));
-    return key;
-}
-
-QString ReaderConfig::fromKey(const QString &key)
-{
-    QString name = key;
-    name.replace(QLatin1String("%2F"), QLatin1String("/"), Qt::CaseInsensitive);
-    name.replace(QLatin1String("%5C"), QLatin1String("\\"), Qt::CaseInsensitive);
-    return name;
 }

@@ -85,6 +85,9 @@ public:
                    const QVariant &defaultValue = QVariant()) const;
     void setValue(const QString &group, const QString &key, const QVariant &value) const;
     QStringList childKeys(const QString &group) const;
+    // Every key of the group, also those that hold '/' (a page title in a bookmark key can):
+    // the settings layer keeps such a key as a sub-key, which childKeys() does not list.
+    QStringList allKeys(const QString &group) const;
     void removeKey(const QString &group, const QString &key) const;
     void removeGroup(const QString &group) const;
 
@@ -111,11 +114,6 @@ public:
     int bookPosition(const QString &book) const;
     bool setBookPosition(const QString &book, int page) const;
     static bool isReservedReadingKey(const QString &name);
-
-    // QSettings reads '/' and '\' in a key as a group path. Book names and page titles are
-    // turned into keys with these two characters escaped, and back again when listed.
-    static QString toKey(const QString &name);
-    static QString fromKey(const QString &key);
 
 private:
     QColor readColor(const std::array<QString, 4> &keys, const int defaults[4]) const;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -11,6 +13,7 @@
 #include "readerconfig.h"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace
@@ -58,7 +61,11 @@ private slots:
     void moveToRatio_data();
     void moveToRatio();
     void storedPositionPastTheEnd();
+    void storedPositionAtIntLimits_data();
+    void storedPositionAtIntLimits();
     void reservedBookName();
+    void backslashInName();
+    void percentNamesAreTwoBooks();
 
     void missingFile();
     void unreadableFile();
@@ -74,8 +81,16 @@ private:
     }
     QVariant stored(const QString &name) const
     {
-        return ReaderConfig::Instance()->value(ConfigKeys::ReadingGroup, ReaderConfig::toKey(name));
+        return ReaderConfig::Instance()->value(ConfigKeys::ReadingGroup, name);
     }
+    QString settingsFile() const
+    {
+        return m_dir->filePath(QStringLiteral("config/quorvel/quorvel-bramoli.conf"));
+    }
+    // The settings file as the settings layer writes it, for cases about the stored layout.
+    bool writeSettings(const QByteArray &ini) const;
+    QByteArray readSettings() const;
+    bool writeBook(const QString &fileName, const QByteArray &bytes) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -107,9 +122,27 @@ std::unique_ptr<BookBrowser> TestBookBrowser::open(const QString &name, const QB
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return nullptr;
     file.close();
-    ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, ReaderConfig::toKey(name),
-                                       path(name));
+    ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, name, path(name));
     return std::make_unique<BookBrowser>(name);
+}
+
+bool TestBookBrowser::writeSettings(const QByteArray &ini) const
+{
+    QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+    QFile file(settingsFile());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(ini) == ini.size();
+}
+
+QByteArray TestBookBrowser::readSettings() const
+{
+    QFile file(settingsFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool TestBookBrowser::writeBook(const QString &fileName, const QByteArray &bytes) const
+{
+    QFile file(m_dir->filePath(fileName));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 void TestBookBrowser::paging_data()
@@ -376,19 +409,152 @@ void TestBookBrowser::storedPositionPastTheEnd()
     QVERIFY(!book->moveNext());
 }
 
+void TestBookBrowser::storedPositionAtIntLimits_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("next");
+    QTest::addColumn<bool>("previous");
+
+    const int max = std::numeric_limits<int>::max();
+    const int min = std::numeric_limits<int>::min();
+    // The largest int has no page number (index + 1): it is kept one below, in memory only.
+    QTest::newRow("largest int") << QByteArray("2147483647") << max - 1 << QString() << false
+                                 << true;
+    QTest::newRow("largest int - 1")
+        << QByteArray("2147483646") << max - 1 << QString() << false << true;
+    QTest::newRow("last page") << QByteArray("9") << 9 << str(u"第9章\n正文\n") << false << true;
+    QTest::newRow("-1") << QByteArray("-1") << -1 << QString() << true << false;
+    QTest::newRow("smallest int") << QByteArray("-2147483648") << min << QString() << true << false;
+    // Neither converts to an int; the settings layer alone would wrap them around.
+    QTest::newRow("above int") << QByteArray("4294967303") << 0 << str(u"序言\n") << true << false;
+    QTest::newRow("below int") << QByteArray("-2147483649") << 0 << str(u"序言\n") << true << false;
+    QTest::newRow("text") << QByteArray("page") << 0 << str(u"序言\n") << true << false;
+}
+
+// Every stored position opens the book; a move either is refused and stores nothing, or is
+// one page and stores it.
+void TestBookBrowser::storedPositionAtIntLimits()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(int, page);
+    QFETCH(QString, text);
+    QFETCH(bool, next);
+    QFETCH(bool, previous);
+
+    QVERIFY(writeBook(QStringLiteral("limits.txt"), tenPages()));
+    const QByteArray file = m_dir->path().toLatin1() + "/limits.txt";
+    // Two names for the same file, one for each direction.
+    const QByteArray ini = "[Library]\nback=" + file + "\nforth=" + file +
+                           "\n\n[Reading]\nback=" + value + "\nforth=" + value + "\n";
+    QVERIFY(writeSettings(ini));
+
+    BookBrowser forth(QStringLiteral("forth"));
+    QVERIFY(forth.textCodec);
+    QCOMPARE(forth.pageTitles.size(), 10);
+    QCOMPARE(forth.currentPage, page);
+    QCOMPARE(forth.pageContent(forth.currentPage), text);
+    QCOMPARE(forth.pagePreview(forth.currentPage, 800).isEmpty(), text.isEmpty());
+    QCOMPARE(forth.pageTitle(forth.currentPage).isEmpty(), text.isEmpty());
+    QCOMPARE(readSettings(), ini);
+
+    QCOMPARE(forth.moveNext(), next);
+    if (next) {
+        QCOMPARE(forth.currentPage, page + 1);
+        QCOMPARE(stored(QStringLiteral("forth")).toLongLong(), qint64(page) + 1);
+    } else {
+        QCOMPARE(forth.currentPage, page);
+        QCOMPARE(readSettings(), ini);
+    }
+
+    const QByteArray beforeBack = readSettings();
+    BookBrowser back(QStringLiteral("back"));
+    QCOMPARE(back.currentPage, page);
+    QCOMPARE(back.movePrevious(), previous);
+    if (previous) {
+        QCOMPARE(back.currentPage, page - 1);
+        QCOMPARE(stored(QStringLiteral("back")).toLongLong(), qint64(page) - 1);
+    } else {
+        QCOMPARE(back.currentPage, page);
+        QCOMPARE(readSettings(), beforeBack);
+    }
+
+    // Page number and ratio bring the position back among the pages.
+    QVERIFY(back.moveToPage(3));
+    QCOMPARE(stored(QStringLiteral("back")).toInt(), 3);
+    QVERIFY(forth.moveToRatio(1.0f));
+    QCOMPARE(stored(QStringLiteral("forth")).toInt(), 9);
+
+    // The largest int set by hand is refused too, without forming its successor.
+    forth.currentPage = std::numeric_limits<int>::max();
+    QVERIFY(!forth.moveNext());
+    QVERIFY(forth.movePrevious());
+    QCOMPARE(forth.currentPage, std::numeric_limits<int>::max() - 1);
+    forth.currentPage = std::numeric_limits<int>::min();
+    QVERIFY(!forth.movePrevious());
+    QCOMPARE(forth.currentPage, std::numeric_limits<int>::min());
+}
+
 // A book named after a reading setting neither reads that setting as its page nor
 // overwrites it.
 void TestBookBrowser::reservedBookName()
 {
-    ReaderConfig *config = ReaderConfig::Instance();
-    config->setValue(ConfigKeys::ReadingGroup, ConfigKeys::FontSize, 3);
-    const auto book = open(ConfigKeys::FontSize, tenPages());
-    QVERIFY(book);
-    QCOMPARE(book->currentPage, 0);
-    QVERIFY(book->moveNext());
-    QVERIFY(book->moveToPage(5));
-    QCOMPARE(book->currentPage, 5);
-    QCOMPARE(config->value(ConfigKeys::ReadingGroup, ConfigKeys::FontSize).toInt(), 3);
+    QVERIFY(writeBook(QStringLiteral("FontSize.txt"), tenPages()));
+    const QByteArray dir = m_dir->path().toLatin1();
+    const QByteArray ini = "[Library]\nFontSize=" + dir +
+                           "/FontSize.txt\n\n"
+                           "[Reading]\nCurrentBook=FontSize\nFontSize=3\n";
+    QVERIFY(writeSettings(ini));
+    BookBrowser book{QString()};
+    QCOMPARE(book.bookName, ConfigKeys::FontSize);
+    QCOMPARE(book.pageTitles.size(), 10);
+    QCOMPARE(book.currentPage, 0);
+    QVERIFY(book.moveNext());
+    QVERIFY(book.moveToPage(5));
+    QVERIFY(book.moveToRatio(1.0f));
+    QVERIFY(book.movePrevious());
+    QCOMPARE(book.currentPage, 8);
+    QCOMPARE(readSettings(), ini);
+}
+
+// A backslash is part of the key as the settings layer keeps it ("a%5Cb" in the file).
+void TestBookBrowser::backslashInName()
+{
+    QVERIFY(writeBook(QStringLiteral("a\\b.txt"), tenPages()));
+    const QByteArray dir = m_dir->path().toLatin1();
+    QVERIFY(writeSettings("[Library]\na%5Cb=" + dir + "/a\\\\b.txt\n\n[Reading]\na%5Cb=2\n"));
+    const QString name = QStringLiteral("a\\b");
+    BookBrowser book(name);
+    QCOMPARE(book.pageTitles.size(), 10);
+    QCOMPARE(book.currentPage, 2);
+    QCOMPARE(book.pageContent(book.currentPage), str(u"第2章\n正文\n"));
+    QVERIFY(book.moveNext());
+    QCOMPARE(readSettings(), "[Library]\na%5Cb=" + dir + "/a\\\\b.txt\n\n[Reading]\na%5Cb=3\n");
+    QCOMPARE(BookBrowser(name).currentPage, 3);
+}
+
+// '%' is not an escape of the program's own: these are two books with two files.
+void TestBookBrowser::percentNamesAreTwoBooks()
+{
+    QVERIFY(writeBook(QStringLiteral("x%2Fy.txt"), u8(u"上\n第一章 大写\n")));
+    QVERIFY(writeBook(QStringLiteral("x%2fy.txt"), u8(u"下\n第一章 小写\n第二章\n")));
+    const QByteArray dir = m_dir->path().toLatin1();
+    const QByteArray library =
+        "[Library]\nx%252Fy=" + dir + "/x%2Fy.txt\nx%252fy=" + dir + "/x%2fy.txt\n\n";
+    QVERIFY(writeSettings(library + "[Reading]\nx%252Fy=1\n"));
+    QCOMPARE(ReaderConfig::Instance()->allKeys(ConfigKeys::LibraryGroup),
+             QStringList({QStringLiteral("x%2Fy"), QStringLiteral("x%2fy")}));
+
+    BookBrowser upper(QStringLiteral("x%2Fy"));
+    QCOMPARE(upper.pageTitles, (QList<QString>{QStringLiteral("First Page"), str(u"第一章 大写")}));
+    QCOMPARE(upper.currentPage, 1);
+    BookBrowser lower(QStringLiteral("x%2fy"));
+    QCOMPARE(lower.pageTitles,
+             (QList<QString>{QStringLiteral("First Page"), str(u"第一章 小写"), str(u"第二章")}));
+    QCOMPARE(lower.currentPage, 0);
+    QVERIFY(lower.moveToPage(2));
+    QCOMPARE(readSettings(), library + "[Reading]\nx%252Fy=1\nx%252fy=2\n");
 }
 
 void TestBookBrowser::missingFile()

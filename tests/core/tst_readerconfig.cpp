@@ -36,9 +36,10 @@ private slots:
     void setCurrentBookWritesCurrentAndHistory();
     void bookmarks();
 
-    void keyEscaping_data();
-    void keyEscaping();
-    void slashAndBackslashNamesListedBack();
+    void keysAsStored_data();
+    void keysAsStored();
+    void recordsWrittenAsStored();
+    void bookmarkTitleWithSlash();
     void plainKeyUnchangedOnDisk();
     void reservedNames_data();
     void reservedNames();
@@ -230,20 +231,24 @@ void TestReaderConfig::addBookRefusesMissingOrNamelessPath_data()
 {
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<bool>("create");
-    QTest::newRow("missing file") << QStringLiteral("missing.txt") << false;
-    QTest::newRow("no base name") << QStringLiteral(".txt") << true;
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << QStringLiteral("missing.txt") << false
+                                  << QStringLiteral(" not exists");
+    QTest::newRow("no base name") << QStringLiteral(".txt") << true
+                                  << QStringLiteral(" has no book name, not added");
 }
 
 void TestReaderConfig::addBookRefusesMissingOrNamelessPath()
 {
     QFETCH(QString, relativePath);
     QFETCH(bool, create);
+    QFETCH(QString, message);
     const QString path =
         create ? makeFile(relativePath) : m_dir->path() + QStringLiteral("/books/") + relativePath;
     QCOMPARE(QFileInfo::exists(path), create);
 
     QTest::ignoreMessage(QtDebugMsg,
-                         qPrintable(QStringLiteral("\"%1\" \" not exists\" \n").arg(path)));
+                         qPrintable(QStringLiteral("\"%1\" \"%2\" \n").arg(path, message)));
     m_config->addBook(path);
     QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
     QVERIFY(!QFileInfo::exists(settingsFile()));
@@ -309,64 +314,103 @@ void TestReaderConfig::bookmarks()
                 .contains(QStringLiteral("story_涨了%1成_4")));
 }
 
-void TestReaderConfig::keyEscaping_data()
+// Keys as existing settings files hold them, in the settings layer's own INI text: the key
+// the program uses, and the same key in the file.
+void TestReaderConfig::keysAsStored_data()
 {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("key");
-    QTest::newRow("plain") << QStringLiteral("story") << QStringLiteral("story");
-    QTest::newRow("chinese") << QStringLiteral("斗破苍穹") << QStringLiteral("斗破苍穹");
-    QTest::newRow("slash") << QStringLiteral("上/下") << QStringLiteral("上%2F下");
-    QTest::newRow("backslash") << QStringLiteral("a\\b") << QStringLiteral("a%5Cb");
-    QTest::newRow("both, repeated") << QStringLiteral("//a\\\\") << QStringLiteral("%2F%2Fa%5C%5C");
-    QTest::newRow("percent alone") << QStringLiteral("50% off") << QStringLiteral("50% off");
-    QTest::newRow("empty") << QString() << QString();
+    QTest::addColumn<QByteArray>("raw");
+    QTest::newRow("backslash in a book name")
+        << ConfigKeys::LibraryGroup << QStringLiteral("a\\b") << QByteArray("a%5Cb");
+    QTest::newRow("%2F in a book name, upper case")
+        << ConfigKeys::LibraryGroup << QStringLiteral("x%2Fy") << QByteArray("x%252Fy");
+    QTest::newRow("%2f in a book name, lower case")
+        << ConfigKeys::LibraryGroup << QStringLiteral("x%2fy") << QByteArray("x%252fy");
+    QTest::newRow("percent alone")
+        << ConfigKeys::ReadingGroup << QStringLiteral("50% off") << QByteArray("50%25%20off");
+    QTest::newRow("backslash in a position key")
+        << ConfigKeys::ReadingGroup << QStringLiteral("a\\b") << QByteArray("a%5Cb");
+    QTest::newRow("Chinese bookmark")
+        << ConfigKeys::BookmarkGroup << QStringLiteral("story_第三章_12")
+        << QByteArray("story_%U7B2C%U4E09%U7AE0_12");
+    QTest::newRow("bookmark of a title with '/'")
+        << ConfigKeys::BookmarkGroup << QStringLiteral("story_第十章 上/下_9")
+        << QByteArray("story_%U7B2C%U5341%U7AE0%20%U4E0A\\%U4E0B_9");
 }
 
-void TestReaderConfig::keyEscaping()
+void TestReaderConfig::keysAsStored()
 {
-    QFETCH(QString, name);
+    QFETCH(QString, group);
     QFETCH(QString, key);
-    QCOMPARE(ReaderConfig::toKey(name), key);
-    QCOMPARE(ReaderConfig::fromKey(key), name);
-    QCOMPARE(ReaderConfig::fromKey(key.toLower()), name.toLower());
+    QFETCH(QByteArray, raw);
+
+    // Read from the file as it is: listed, read and removed by the key itself.
+    const QByteArray file = "[" + group.toLatin1() + "]\n" + raw + "=7\n";
+    writeSettingsFile(file);
+    QCOMPARE(m_config->allKeys(group), QStringList{key});
+    QCOMPARE(m_config->value(group, key).toInt(), 7);
+    m_config->removeKey(group, key);
+    QVERIFY(m_config->allKeys(group).isEmpty());
+    QVERIFY2(!readSettingsFile().contains(raw), readSettingsFile().constData());
+
+    // Written back byte for byte.
+    m_config->setValue(group, key, 7);
+    QCOMPARE(readSettingsFile(), file);
 }
 
-void TestReaderConfig::slashAndBackslashNamesListedBack()
+// The reading records reach the file without any escaping of their own.
+void TestReaderConfig::recordsWrittenAsStored()
 {
-    const QString book = QStringLiteral("上/下");
-    const QString title = QStringLiteral("第十章 上/下");
-    QVERIFY(m_config->setBookPosition(book, 5));
-    m_config->addBookmark(book, 9, title);
-    const QString backslashed = makeFile(QStringLiteral("左\\右.txt"));
+    const QString backslashed = makeFile(QStringLiteral("a\\b.txt"));
     m_config->addBook(backslashed);
+    m_config->addBook(makeFile(QStringLiteral("x%2Fy.txt")));
+    m_config->addBook(makeFile(QStringLiteral("x%2fy.txt")));
+    QVERIFY(m_config->setBookPosition(QStringLiteral("a\\b"), 4));
+    QVERIFY(m_config->setBookPosition(QStringLiteral("x%2fy"), 5));
+    m_config->addBookmark(QStringLiteral("a\\b"), 9, QStringLiteral("第十章 上/下"));
 
-    QCOMPARE(m_config->bookPosition(book), 5);
-    QStringList reading;
-    for (const QString &key : m_config->childKeys(ConfigKeys::ReadingGroup))
-        reading << ReaderConfig::fromKey(key);
-    QCOMPARE(reading, QStringList{book});
+    const QByteArray ini = readSettingsFile();
+    QByteArray path = backslashed.toLatin1();
+    path.replace("\\", "\\\\");
+    QVERIFY2(ini.contains("\na%5Cb=" + path + "\n"), ini.constData());
+    QVERIFY2(ini.contains("\nx%252Fy=" + m_dir->path().toLatin1() + "/books/x%2Fy.txt\n"),
+             ini.constData());
+    QVERIFY2(ini.contains("\nx%252fy=" + m_dir->path().toLatin1() + "/books/x%2fy.txt\n"),
+             ini.constData());
+    QVERIFY2(ini.contains("[Reading]\na%5Cb=4\nx%252fy=5\n"), ini.constData());
+    QVERIFY2(ini.contains("[Bookmark]\na%5Cb_%U7B2C%U5341%U7AE0%20%U4E0A\\%U4E0B_9=2"),
+             ini.constData());
 
-    const QStringList marks = m_config->childKeys(ConfigKeys::BookmarkGroup);
-    QCOMPARE(marks.size(), 1);
-    const QStringList fields = marks.first().split(QLatin1Char('_'), Qt::SkipEmptyParts);
-    QCOMPARE(fields.size(), 3);
-    QCOMPARE(ReaderConfig::fromKey(fields.at(0)), book);
-    QCOMPARE(ReaderConfig::fromKey(fields.at(1)), title);
-    QCOMPARE(fields.at(2), QStringLiteral("9"));
+    QCOMPARE(m_config->bookPosition(QStringLiteral("a\\b")), 4);
+    QCOMPARE(m_config->bookPosition(QStringLiteral("x%2fy")), 5);
+    QCOMPARE(m_config->bookPosition(QStringLiteral("x%2Fy")), 0);
+    QCOMPARE(
+        m_config->allKeys(ConfigKeys::LibraryGroup),
+        QStringList({QStringLiteral("a\\b"), QStringLiteral("x%2Fy"), QStringLiteral("x%2fy")}));
+}
 
-    const QStringList library = m_config->childKeys(ConfigKeys::LibraryGroup);
-    QCOMPARE(library.size(), 1);
-    QCOMPARE(ReaderConfig::fromKey(library.first()), QStringLiteral("左\\右"));
-    QCOMPARE(m_config->value(ConfigKeys::LibraryGroup, library.first()).toString(), backslashed);
+// A page title can hold '/': its bookmark key is a sub-key, which only allKeys() lists.
+void TestReaderConfig::bookmarkTitleWithSlash()
+{
+    writeSettingsFile("[Bookmark]\n"
+                      "story_%U7B2C%U4E09%U7AE0_12=20240101120000\n"
+                      "story_%U7B2C%U5341%U7AE0%20%U4E0A\\%U4E0B_9=20240102120000\n");
+    const QString slashed = QStringLiteral("story_第十章 上/下_9");
+    const QString plain = QStringLiteral("story_第三章_12");
+    QCOMPARE(m_config->childKeys(ConfigKeys::BookmarkGroup), QStringList{plain});
+    const QStringList keys = m_config->allKeys(ConfigKeys::BookmarkGroup);
+    QCOMPARE(keys, QStringList({plain, slashed}));
+    QCOMPARE(keys.last().split(QLatin1Char('_'), Qt::SkipEmptyParts),
+             QStringList(
+                 {QStringLiteral("story"), QStringLiteral("第十章 上/下"), QStringLiteral("9")}));
+    QCOMPARE(m_config->value(ConfigKeys::BookmarkGroup, slashed).toString(),
+             QStringLiteral("20240102120000"));
 
-    // Nothing leaked into a sub-group.
-    QSettings settings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
-    for (const QString &group :
-         {ConfigKeys::ReadingGroup, ConfigKeys::BookmarkGroup, ConfigKeys::LibraryGroup}) {
-        settings.beginGroup(group);
-        QVERIFY2(settings.childGroups().isEmpty(), qPrintable(group));
-        settings.endGroup();
-    }
+    m_config->removeKey(ConfigKeys::BookmarkGroup, slashed);
+    QCOMPARE(m_config->allKeys(ConfigKeys::BookmarkGroup), QStringList{plain});
+    QCOMPARE(readSettingsFile(),
+             QByteArray("[Bookmark]\nstory_%U7B2C%U4E09%U7AE0_12=20240101120000\n"));
 }
 
 void TestReaderConfig::plainKeyUnchangedOnDisk()

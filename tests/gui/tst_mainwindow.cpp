@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <memory>
 
 namespace
@@ -80,6 +81,8 @@ private slots:
     void appearanceControlsStoreValues();
     void engineChoiceStored();
     void everyConnectionResolves();
+    void libraryKeysAsStored();
+    void storedPositionAtLargestInt();
 
 private:
     QString writeBook(const QString &fileName, const QByteArray &bytes = threePages);
@@ -120,7 +123,7 @@ QString MainWindowTest::writeBook(const QString &fileName, const QByteArray &byt
 
 void MainWindowTest::addToLibrary(const QString &name, const QString &path)
 {
-    setValue(ConfigKeys::LibraryGroup, ReaderConfig::toKey(name), path);
+    setValue(ConfigKeys::LibraryGroup, name, path);
 }
 
 void MainWindowTest::setValue(const QString &group, const QString &key, const QVariant &value)
@@ -698,6 +701,59 @@ void MainWindowTest::everyConnectionResolves()
         emit menu->aboutToShow();
     QVERIFY2(unresolved(capture).isEmpty(), qPrintable(unresolved(capture).join('\n')));
 }
+
+// Library keys as existing settings files hold them, in the settings layer's own INI text: a
+// backslash is part of the name, and '%' is no escape.
+void MainWindowTest::libraryKeysAsStored()
+{
+    const QString backslashed = writeBook(QStringLiteral("a\\b.txt"));
+    const QString upper = writeBook(QStringLiteral("x%2Fy.txt"),
+                                    QByteArrayLiteral("upper-zero\n第一章\nupper-one\n"));
+    const QString lower = writeBook(QStringLiteral("x%2fy.txt"));
+    QByteArray escaped = backslashed.toLatin1();
+    escaped.replace("\\", "\\\\");
+    const QByteArray ini = "[Library]\na%5Cb=" + escaped + "\nx%252Fy=" + upper.toLatin1() +
+                           "\nx%252fy=" + lower.toLatin1() +
+                           "\n\n[Reading]\nCurrentBook=x%2fy\nx%252fy=1\n";
+    {
+        QFile file(
+            QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).fileName());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(ini), qint64(ini.size()));
+    }
+
+    auto window = startWindow();
+    auto *list = window->findChild<QListWidget *>();
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    QCOMPARE(rows, QStringList(
+                       {QStringLiteral("a\\b"), QStringLiteral("x%2Fy"), QStringLiteral("x%2fy")}));
+    QCOMPARE(list->currentRow(), 2);
+    QCOMPARE(box(*window, "currentpage"), QStringLiteral("2"));
+    QVERIFY(window->findChild<TextContent *>()->text().contains(QStringLiteral("page-two")));
+
+    list->setCurrentRow(1);
+    QCOMPARE(box(*window, "totalpages"), QStringLiteral("2"));
+    QVERIFY(window->findChild<TextContent *>()->text().contains(QStringLiteral("upper-zero")));
+    list->setCurrentRow(0);
+    QCOMPARE(box(*window, "totalpages"), QStringLiteral("3"));
+    QVERIFY(window->findChild<TextContent *>()->text().contains(QStringLiteral("page-one")));
+}
+
+// The page shown is numbered from 1: a stored position of the largest int still has a number.
+void MainWindowTest::storedPositionAtLargestInt()
+{
+    addToLibrary(QStringLiteral("novel"), writeBook(QStringLiteral("novel.txt")));
+    ReaderConfig::Instance()->setCurrentBook(QStringLiteral("novel"));
+    setValue(ConfigKeys::ReadingGroup, QStringLiteral("novel"), std::numeric_limits<int>::max());
+
+    auto window = startWindow();
+    QCOMPARE(box(*window, "currentpage"), QStringLiteral("2147483647"));
+    QCOMPARE(box(*window, "totalpages"), QStringLiteral("3"));
+    QVERIFY(window->findChild<TextContent *>()->text().isEmpty());
+    QCOMPARE(value(ConfigKeys::ReadingGroup, QStringLiteral("novel")).toInt(),
+             std::numeric_limits<int>::max());
 
 int main(int argc, char **argv)
 {

@@ -1,0 +1,351 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "headingscanner.h"
+
+#include <QFile>
+
+#include "bytesearch.h"
+#include "utils.h"
+
+#include <cstring>
+
+namespace
+{
+
+// QIODevice reads a file in chunks of this size. In text mode, QFile::readLine hands the
+// bytes left in its chunk over with every '\r' kept, and drops every '\r' it reads past the
+// chunk's end; it also returns at most this many bytes per inner call. Paging reproduces
+// both so that a title holding a '\r' comes out as the line-by-line reading gives it.
+constexpr qint64 TextModeChunk = 16384;
+
+// The chapter test turns down anything longer than this, counted after trimming and after
+// the book name is cut.
+constexpr int MaxHeadingLength = 50;
+
+// A decoded character takes at most four bytes, and the decoders drop at most a few bytes
+// (a byte-order mark in front, a cut character at the end) without giving a character.
+constexpr int MaxBytesPerCharacter = 4;
+constexpr int DroppedBytesSlack = 8;
+
+// A line is decoded as a whole only below this size (a line of that size that could still
+// be a heading would be white space almost throughout).
+constexpr qint64 MaxWholeLine = 256 * 1024 * 1024;
+
+// Every byte that can be part of a white-space character in the encoding. Any other byte
+// belongs to a character that survives trimming, so a line with many of them is too long
+// to be a heading, whatever its white space.
+std::array<bool, 256> spaceBytes(const QByteArray &codecName)
+{
+    std::array<bool, 256> set{};
+    for (const uchar b : {0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x20})
+        set[b] = true;
+    if (codecName == "UTF-8") {
+        // U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000
+        for (const uchar b : {0xc2, 0x85, 0xa0, 0xe1, 0x9a, 0xe2, 0xa8, 0xa9, 0xaf, 0x9f, 0xe3})
+            set[b] = true;
+        for (int b = 0x80; b <= 0x8a; ++b)
+            set[b] = true;
+    } else if (codecName == "GBK") {
+        set[0xa1] = true; // A1 A1 is U+3000
+    } else {
+        set.fill(true); // unknown encoding: no byte is known to be printable
+    }
+    return set;
+}
+
+// The white-space characters that QString::trimmed removes, as UTF-8 bytes: tab to carriage
+// return, space, U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and
+// U+3000. Returns the length of the one starting at p, or 0.
+int utf8SpaceLength(const uchar *p, const uchar *end)
+{
+    const qint64 left = end - p;
+    const uchar b = p[0];
+    if (b == 0x20 || (b >= 0x09 && b <= 0x0d))
+        return 1;
+    if (b == 0xc2)
+        return left >= 2 && (p[1] == 0x85 || p[1] == 0xa0) ? 2 : 0;
+    if (left < 3)
+        return 0;
+    if (b == 0xe3)
+        return p[1] == 0x80 && p[2] == 0x80 ? 3 : 0;
+    if (b == 0xe1)
+        return p[1] == 0x9a && p[2] == 0x80 ? 3 : 0;
+    if (b != 0xe2)
+        return 0;
+    if (p[1] == 0x80) {
+        const uchar c = p[2];
+        return (c >= 0x80 && c <= 0x8a) || c == 0xa8 || c == 0xa9 || c == 0xaf ? 3 : 0;
+    }
+    return p[1] == 0x81 && p[2] == 0x9f ? 3 : 0;
+}
+
+// The same for GBK: the ASCII ones and A1 A1 (U+3000). Every other character the GBK decoder
+// gives from a byte sequence that starts on a character's first byte is not white space.
+int gbkSpaceLength(const uchar *p, const uchar *end)
+{
+    const uchar b = p[0];
+    if (b == 0x20 || (b >= 0x09 && b <= 0x0d))
+        return 1;
+    return b == 0xa1 && end - p >= 2 && p[1] == 0xa1 ? 2 : 0;
+}
+
+// The bytes QFile::readLine gives in text mode for the line at `start`, from its raw bytes.
+QByteArray textModeLine(qint64 start, const char *raw, qint64 length)
+{
+    QByteArray out;
+    out.reserve(int(length));
+    qint64 p = 0;
+    while (p < length) {
+        qint64 taken = 0;
+        if ((start + p) % TextModeChunk != 0) {
+            // Still inside the chunk read last: handed over as it is.
+            const qint64 chunkEnd =
+                qMin(length, (start + p) / TextModeChunk * TextModeChunk + TextModeChunk - start);
+            out.append(raw + p, int(chunkEnd - p));
+            taken = chunkEnd - p;
+            p = chunkEnd;
+            if (p == length)
+                break;
+        }
+        while (p < length && taken < TextModeChunk) {
+            const char c = raw[p++];
+            if (c == '\r')
+                continue;
+            out.append(c);
+            ++taken;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+HeadingScanner::HeadingScanner(QFile &file, QTextCodec *codec, const QString &bookName,
+                               QList<QString> &titles, QList<qint64> &positions, bool wideScan)
+    : m_file(file), m_codec(codec), m_bookName(bookName), m_titles(titles), m_positions(positions),
+      m_spaceBytes(spaceBytes(codec->name())),
+      m_nonSpaceLimit(MaxBytesPerCharacter * (qint64(bookName.size()) + MaxHeadingLength) +
+                      DroppedBytesSlack),
+      m_wideScan(wideScan)
+{
+    const QByteArray name = codec->name();
+    m_utf8 = name == "UTF-8";
+    m_gbk = name == "GBK";
+    if (m_utf8 || m_gbk)
+        m_mark = codec->fromUnicode(QStringLiteral("第"));
+    // Any other encoding: every line is a candidate.
+    m_everyLine = m_mark.size() < 2 || m_mark.size() > 3;
+    if (!m_everyLine)
+        m_nameLeadKnown = findNameLead();
+}
+
+const char *HeadingScanner::nextCandidate(const char *p, const char *end) const
+{
+    if (m_everyLine)
+        return p < end ? p : end;
+    return ByteSearch::findCandidate(p, end, m_mark, m_wideScan);
+}
+
+bool HeadingScanner::findNameLead()
+{
+    if (m_bookName.isEmpty())
+        return true; // every line "begins with" it, and cutting it changes nothing
+    const int leadLength = m_bookName.size() >= 2 && m_bookName.at(0).isHighSurrogate() ? 2 : 1;
+    const QString lead = m_bookName.left(leadLength);
+    if (lead == QString(QChar::ReplacementCharacter))
+        return false; // any invalid sequence decodes to it
+    m_nameLead = m_codec->fromUnicode(lead);
+    // A character the encoding lacks comes out as a substitute, and a byte-order mark is
+    // dropped: either way its bytes would not stand for it.
+    return !m_nameLead.isEmpty() && m_codec->toUnicode(m_nameLead) == lead;
+}
+
+// Whether the line, decoded and trimmed, can begin with 第 or with the book name, judged from
+// its bytes: its first character after a byte-order mark (UTF-8 drops one at the start of a
+// decoding) and white space must be 第 or the name's first character. In both encodings a
+// character that starts where the line does or after a whole character decodes from those
+// bytes alone, and only these bytes decode to 第, to white space and to the name's first
+// character. 第 in running text so never reaches a decoder. Not for lines holding a '\r'
+// anywhere but just before their line end.
+bool HeadingScanner::mayBeHeading(const char *raw, qint64 length) const
+{
+    if (m_everyLine)
+        return true;
+    const uchar *p = reinterpret_cast<const uchar *>(raw);
+    const uchar *const end = p + length;
+    if (m_utf8) {
+        if (length >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf)
+            p += 3;
+        while (p < end) {
+            const int n = utf8SpaceLength(p, end);
+            if (n == 0)
+                break;
+            p += n;
+        }
+    } else {
+        while (p < end) {
+            const int n = gbkSpaceLength(p, end);
+            if (n == 0)
+                break;
+            p += n;
+        }
+    }
+    const auto startsWith = [p, end](const QByteArray &bytes) {
+        return end - p >= bytes.size() &&
+               std::memcmp(p, bytes.constData(), size_t(bytes.size())) == 0;
+    };
+    if (startsWith(m_mark))
+        return true;
+    if (!m_nameLeadKnown)
+        return true;
+    return !m_nameLead.isEmpty() && startsWith(m_nameLead);
+}
+
+QString HeadingScanner::decode(const char *bytes, int size)
+{
+    // After a '\n' nothing of a cut character is left pending in the converter, so it can
+    // serve the next line as a fresh one would. A last line without one gets its own.
+    if (m_gbk && size > 0 && bytes[size - 1] == '\n')
+        return m_codec->toUnicode(bytes, size, &m_gbkState);
+    return m_codec->toUnicode(bytes, size);
+}
+
+bool HeadingScanner::readMore(char *to, qint64 count, qint64 *got)
+{
+    if (m_file.pos() != m_readPosition && !m_file.seek(m_readPosition))
+        return false;
+    const qint64 n = m_file.read(to, count);
+    if (n <= 0)
+        return false;
+    m_readPosition += n;
+    *got = n;
+    return true;
+}
+void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length)
+{
+    if (length > MaxWholeLine)
+        return;
+    // A '\r' just before the line end only adds white space at the end, whichever way text
+    // mode treats it; any other may join or split characters, and such lines are decoded.
+    const bool crlf = length >= 2 && raw[length - 1] == '\n' && raw[length - 2] == '\r';
+    const bool innerCr = std::memchr(raw, '\r', size_t(crlf ? length - 2 : length)) != nullptr;
+    if (!innerCr && !mayBeHeading(raw, length))
+        return;
+    const bool hasCr = crlf || innerCr;
+    if (length > m_nonSpaceLimit) {
+        qint64 printable = 0;
+        for (qint64 i = 0; i < length; ++i) {
+            if (!m_spaceBytes[uchar(raw[i])] && ++printable > m_nonSpaceLimit)
+                return;
+        }
+    }
+    QString line;
+    if (hasCr) {
+        const QByteArray bytes = textModeLine(start, raw, length);
+        line = decode(bytes.constData(), bytes.size());
+    } else {
+        line = decode(raw, int(length));
+    }
+    line = line.trimmed();
+    if (line.startsWith(m_bookName))
+        line = line.mid(m_bookName.size()).trimmed();
+    if (is_toc_item(line)) {
+        m_titles.append(line);
+        m_positions.append(start);
+    }
+}
+
+// Called with a line that fills the whole buffer without a line end. Reads on to its end,
+// deciding on the way whether it can be a heading; only then is it read again as a whole.
+// Leaves in the buffer what follows the line and returns the file position of buffer[0].
+qint64 HeadingScanner::skipLongLine(QByteArray &buffer, qint64 &have, qint64 bufferStart, bool &eof)
+{
+    const qint64 lineStart = bufferStart;
+    const qint64 keep = 2; // the mark's tail, or the byte after a '\r', may come with the next read
+    bool candidate = false;
+    qint64 printable = 0;
+    qint64 counted = 0; // bytes of the buffer already counted
+    char *data = buffer.data();
+    for (;;) {
+        const char *nl = static_cast<const char *>(std::memchr(data, '\n', size_t(have)));
+        const qint64 lineBytes = nl ? nl - data + 1 : have;
+        const qint64 scanEnd = (nl || eof) ? lineBytes : have;
+        if (!candidate)
+            candidate = nextCandidate(data, data + scanEnd) != data + scanEnd;
+        for (qint64 i = counted; i < lineBytes && printable <= m_nonSpaceLimit; ++i)
+            printable += m_spaceBytes[uchar(data[i])] ? 0 : 1;
+        if (nl || eof) {
+            const qint64 lineEnd = bufferStart + lineBytes;
+            if (candidate && printable <= m_nonSpaceLimit && lineEnd - lineStart <= MaxWholeLine) {
+                // Mostly white space: worth reading whole.
+                if (m_file.seek(lineStart)) {
+                    const QByteArray line = m_file.read(lineEnd - lineStart);
+                    considerLine(lineStart, line.constData(), line.size());
+                }
+                m_file.seek(m_readPosition);
+            }
+            have -= lineBytes;
+            std::memmove(data, data + lineBytes, size_t(have));
+            return lineEnd;
+        }
+        const qint64 kept = qMin(keep, have);
+        std::memmove(data, data + have - kept, size_t(kept));
+        bufferStart += have - kept;
+        have = kept;
+        counted = kept;
+        qint64 got = 0;
+        if (readMore(data + have, buffer.size() - have, &got))
+            have += got;
+        else
+            eof = true;
+    }
+}
+
+void HeadingScanner::run(qint64 blockSize)
+{
+    blockSize = qMax<qint64>(blockSize, 16);
+    QByteArray buffer(int(2 * blockSize), Qt::Uninitialized);
+    char *data = buffer.data();
+    qint64 have = 0;
+    qint64 bufferStart = 0;
+    bool eof = false;
+    m_readPosition = m_file.pos();
+    for (;;) {
+        while (!eof && have <= blockSize) {
+            qint64 got = 0;
+            if (readMore(data + have, blockSize, &got))
+                have += got;
+            else
+                eof = true;
+        }
+        qint64 regionEnd = have;
+        if (!eof) {
+            const void *nl = memrchr(data, '\n', size_t(have));
+            if (!nl) {
+                bufferStart = skipLongLine(buffer, have, bufferStart, eof);
+                if (eof && have == 0)
+                    break;
+                continue;
+            }
+            regionEnd = static_cast<const char *>(nl) - data + 1;
+        }
+        // Whole lines from here on: a mark or a '\r' found belongs to the line around it.
+        const char *p = data;
+        const char *end = data + regionEnd;
+        for (;;) {
+            const char *hit = nextCandidate(p, end);
+            if (hit == end)
+                break;
+            const void *before = memrchr(p, '\n', size_t(hit - p));
+            const char *lineStart = before ? static_cast<const char *>(before) + 1 : p;
+            const void *after = std::memchr(hit, '\n', size_t(end - hit));
+            const char *lineEnd = after ? static_cast<const char *>(after) + 1 : end;
+            considerLine(bufferStart + (lineStart - data), lineStart, lineEnd - lineStart);
+            p = lineEnd;
+        }
+        have -= regionEnd;
+        std::memmove(data, data + regionEnd, size_t(have));
+        bufferStart += regionEnd;
+        if (eof && have == 0)
+            break;
+    }
+}

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QTextCodec>
+#include <QtGlobal>
+
+#include <array>
+
+class QFile;
+
+// Finds the heading lines of an open file, appending their titles and first bytes. Gives
+// exactly what reading the file line by line in text mode and testing every line would give,
+// but reads the file in large blocks and decodes only the lines that hold the encoded 第.
+class HeadingScanner
+{
+public:
+    // `wideScan`: whether the byte search may use the processor's widest variant.
+    HeadingScanner(QFile &file, QTextCodec *codec, const QString &bookName, QList<QString> &titles,
+                   QList<qint64> &positions, bool wideScan);
+    HeadingScanner(const HeadingScanner &) = delete;
+    HeadingScanner &operator=(const HeadingScanner &) = delete;
+
+    // Scans from the file's current position to its end, reading `blockSize` bytes a step.
+    void run(qint64 blockSize);
+
+private:
+    using ByteSet = std::array<bool, 256>;
+
+    const char *nextCandidate(const char *p, const char *end) const;
+    bool findNameLead();
+    bool mayBeHeading(const char *raw, qint64 length) const;
+    QString decode(const char *bytes, int size);
+    bool readMore(char *to, qint64 count, qint64 *got);
+    void considerLine(qint64 start, const char *raw, qint64 length);
+    qint64 skipLongLine(QByteArray &buffer, qint64 &have, qint64 bufferStart, bool &eof);
+
+    QFile &m_file;
+    QTextCodec *m_codec;
+    const QString &m_bookName;
+    QList<QString> &m_titles;
+    QList<qint64> &m_positions;
+    const ByteSet m_spaceBytes;
+    const qint64 m_nonSpaceLimit;
+    QByteArray m_mark;
+    bool m_everyLine = false;
+    const bool m_wideScan;
+    bool m_utf8 = false;
+    bool m_gbk = false;
+    // The encoded first character of the book name, when only those bytes decode to it.
+    QByteArray m_nameLead;
+    bool m_nameLeadKnown = false;
+    // GBK goes through ICU, which opens a converter for every call without a state.
+    QTextCodec::ConverterState m_gbkState;
+    qint64 m_readPosition = 0;
+};
