@@ -47,6 +47,13 @@ QStringList ReaderConfig::childKeys(const QString &group) const
     return settings.childKeys();
 }
 
+QStringList ReaderConfig::allKeys(const QString &group) const
+{
+    QSettings settings(m_organizationName, m_applicationName);
+    settings.beginGroup(group);
+    return settings.allKeys();
+}
+
 void ReaderConfig::removeKey(const QString &group, const QString &key) const
 {
     // Inside a group, remove("") empties the whole group: an empty key must not do that.

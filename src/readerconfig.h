@@ -85,6 +85,9 @@ public:
                    const QVariant &defaultValue = QVariant()) const;
     void setValue(const QString &group, const QString &key, const QVariant &value) const;
     QStringList childKeys(const QString &group) const;
+    // Every key of the group, also those that hold '/' (a page title in a bookmark key can):
+    // the settings layer keeps such a key as a sub-key, which childKeys() does not list.
+    QStringList allKeys(const QString &group) const;
     void removeKey(const QString &group, const QString &key) const;
     void removeGroup(const QString &group) const;
 
