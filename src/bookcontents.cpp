@@ -14,7 +14,8 @@
 namespace
 {
 constexpr int PreviewBytes = 800;
-}
+constexpr int BoxSideMargin = 4;
+} // namespace
 
 BookContents::BookContents(BookBrowser *book, QWidget *parent) : DDialog(parent), m_book(book)
 {
@@ -23,6 +24,10 @@ BookContents::BookContents(BookBrowser *book, QWidget *parent) : DDialog(parent)
     setTitle(tr("View Book Contents"));
 
     auto *content = new QWidget(this);
+    // The dialog's title shares the height with the content otherwise.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    policy.setVerticalStretch(1);
+    content->setSizePolicy(policy);
     addContent(content);
     auto *layout = new QHBoxLayout(content);
 
@@ -30,6 +35,8 @@ BookContents::BookContents(BookBrowser *book, QWidget *parent) : DDialog(parent)
     contentsBox->setFixedWidth(380);
     layout->addWidget(contentsBox);
     auto *contentsLayout = new QHBoxLayout(contentsBox);
+    // Narrow side margins: the box's width is fixed, and long titles need every pixel of it.
+    contentsLayout->setContentsMargins(BoxSideMargin, -1, BoxSideMargin, -1);
     m_tocList = new QListWidget(contentsBox);
     m_tocList->setObjectName(QStringLiteral("toclist"));
     m_tocList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -47,6 +54,7 @@ BookContents::BookContents(BookBrowser *book, QWidget *parent) : DDialog(parent)
     previewBox->setFixedWidth(380);
     layout->addWidget(previewBox);
     auto *previewLayout = new QHBoxLayout(previewBox);
+    previewLayout->setContentsMargins(BoxSideMargin, -1, BoxSideMargin, -1);
     m_preview = new QTextBrowser(previewBox);
     m_preview->setObjectName(QStringLiteral("preview"));
     previewLayout->addWidget(m_preview);

@@ -92,6 +92,10 @@ void Bookmarks::_initUi()
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The dialog's title shares the height with the table otherwise.
+    QSizePolicy policy = m_table->sizePolicy();
+    policy.setVerticalStretch(1);
+    m_table->setSizePolicy(policy);
     connect(m_table, SIGNAL(customContextMenuRequested(const QPoint &)), this,
             SLOT(table_customContextMenuRequested(const QPoint &)));
     connect(m_table, SIGNAL(doubleClicked(const QModelIndex &)), this,
@@ -129,7 +133,10 @@ void Bookmarks::_loadData()
         auto *book = new QStandardItem(parsed.bookName);
         book->setData(key, KeyRole);
         model->setItem(row, 0, book);
-        model->setItem(row, 1, new QStandardItem(parsed.pageTitle));
+        auto *title = new QStandardItem(parsed.pageTitle);
+        // A title padded with wide spaces can outgrow its column; the tip shows it whole.
+        title->setToolTip(parsed.pageTitle);
+        model->setItem(row, 1, title);
         model->setItem(row, 2, new QStandardItem(recordTime(stamp)));
     }
 

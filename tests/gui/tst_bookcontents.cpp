@@ -46,6 +46,7 @@ private slots:
     void listsTitlesAndHighlightsCurrentPage();
     void storedPageBeyondLastHighlightsNothing();
     void highlightChangesOnlyThePreview();
+    void contentTakesTheHeight();
     void doubleClickMovesBookAndAccepts();
     void storedViewContentsKeyCloses();
     void noStoredKeyNoShortcut();
@@ -126,6 +127,20 @@ void BookContentsTest::highlightChangesOnlyThePreview()
     QVERIFY(preview(dialog)->toPlainText().endsWith(QLatin1String("......\n")));
     QCOMPARE(book.currentPage, 1);
     QCOMPARE(WindowFixture::value(ConfigKeys::ReadingGroup, QStringLiteral("novel")).toInt(), 1);
+}
+
+void BookContentsTest::contentTakesTheHeight()
+{
+    addNovel();
+    BookBrowser book(QStringLiteral("novel"));
+    BookContents dialog(&book, nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size(), QSize(800, 500));
+    // The dialog's title keeps the height of its line; the rest is the two boxes'.
+    QVERIFY2(tocList(dialog)->height() > dialog.height() * 2 / 3,
+             qPrintable(QString::number(tocList(dialog)->height())));
+    QCOMPARE(preview(dialog)->height(), tocList(dialog)->height());
 }
 
 void BookContentsTest::doubleClickMovesBookAndAccepts()

@@ -88,6 +88,7 @@ private slots:
     void recordTime_data();
     void recordTime();
     void listsEveryKeyInStoreOrder();
+    void tableTakesTheHeight();
     void contextMenu_data();
     void contextMenu();
     void removeOne_data();
@@ -282,9 +283,26 @@ void BookmarksTest::listsEveryKeyInStoreOrder()
         expectedRows.append(expected.value(key, QStringLiteral("<unexpected key>")));
     QCOMPARE(rows(dialog), expectedRows);
     for (const QString &key : keys) {
-        if (key != QStringLiteral("gone_book_第二章_1"))
-            QVERIFY2(rowOfKey(dialog, key) == keys.indexOf(key), qPrintable(key));
+        if (key == QStringLiteral("gone_book_第二章_1"))
+            continue;
+        const int row = rowOfKey(dialog, key);
+        QVERIFY2(row == keys.indexOf(key), qPrintable(key));
+        // A title too wide for its column can still be read whole.
+        QStandardItem *title = model(dialog)->item(row, 1);
+        QCOMPARE(title->toolTip(), title->text());
     }
+}
+
+void BookmarksTest::tableTakesTheHeight()
+{
+    addBookmark(QStringLiteral("alpha_第一章_0"));
+    Bookmarks dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.size(), QSize(700, 450));
+    // The dialog's title keeps the height of its line; the rest is the table's.
+    QVERIFY2(table(dialog)->height() > dialog.height() * 2 / 3,
+             qPrintable(QString::number(table(dialog)->height())));
 }
 
 void BookmarksTest::contextMenu_data()
