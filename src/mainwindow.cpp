@@ -32,6 +32,8 @@
 #include <cmath>
 
 #include "bookbrowser.h"
+#include "bookcontents.h"
+#include "bookmarks.h"
 #include "modalseam.h"
 #include "readerconfig.h"
 #include "textcontent.h"
@@ -654,12 +656,30 @@ void MainWindow::add_bookmark()
 
 void MainWindow::show_bookmarks()
 {
-    // The bookmark list dialog is not part of this window yet.
+    Bookmarks dialog(this);
+    if (ModalSeam::execDialog(&dialog) != 1)
+        return;
+    // The dialog has stored the bookmark's book as the current book, at the bookmarked page.
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString current = config->currentBook();
+    if (m_book->bookName == current) {
+        m_book->moveToPage(config->bookPosition(current));
+        _showCurrentPage();
+        return;
+    }
+    const QList<QListWidgetItem *> rows = m_bookList->findItems(current, Qt::MatchExactly);
+    if (!rows.isEmpty())
+        m_bookList->setCurrentItem(rows.first());
 }
 
 void MainWindow::view_contents()
 {
-    // The contents dialog is not part of this window yet.
+    if (m_bookList->currentRow() == -1)
+        return;
+    // An accepted dialog has moved the book itself.
+    BookContents dialog(m_book.get(), this);
+    if (ModalSeam::execDialog(&dialog) == 1)
+        _showCurrentPage();
 }
 
 void MainWindow::previous_page_pressed()

@@ -13,6 +13,56 @@
     </message>
 </context>
 <context>
+    <name>BookContents</name>
+    <message>
+        <source>View Book Contents</source>
+        <translation>目录</translation>
+    </message>
+    <message>
+        <source>Contents</source>
+        <translation>章节</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+</context>
+<context>
+    <name>Bookmarks</name>
+    <message>
+        <source>Bookmark List</source>
+        <translation>书签列表</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清空</translation>
+    </message>
+    <message>
+        <source>Book Name</source>
+        <translation>书名</translation>
+    </message>
+    <message>
+        <source>Page Title</source>
+        <translation>章节</translation>
+    </message>
+    <message>
+        <source>Record Time</source>
+        <translation>添加时间</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>You are going to clear all bookmarks, continue?</source>
+        <translation>将清空全部书签，是否继续？</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>ToolBar</source>
