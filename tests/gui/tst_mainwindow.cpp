@@ -754,6 +754,7 @@ void MainWindowTest::storedPositionAtLargestInt()
     QVERIFY(window->findChild<TextContent *>()->text().isEmpty());
     QCOMPARE(value(ConfigKeys::ReadingGroup, QStringLiteral("novel")).toInt(),
              std::numeric_limits<int>::max());
+}
 
 int main(int argc, char **argv)
 {
