@@ -28,6 +28,7 @@
 
 #include <cmath>
 
+#include "autoscroller.h"
 #include "bookbrowser.h"
 #include "modalseam.h"
 #include "readerconfig.h"
@@ -472,8 +473,11 @@ void MainWindow::init_data()
 
 void MainWindow::init_others()
 {
-    m_autoscrollTimer = new QTimer(this);
-    connect(m_autoscrollTimer, SIGNAL(timeout()), this, SLOT(autoscroll_timer_timeout()));
+    m_autoScroller = new AutoScroller(this);
+    connect(m_autoScroller->stepTimer(), SIGNAL(timeout()), this, SLOT(autoscroll_timer_timeout()));
+    // One pause timer rather than a single-shot call per pause: a new pause replaces the one
+    // pending, and a test can fire it.
+    connect(m_autoScroller->pauseTimer(), SIGNAL(timeout()), this, SLOT(autoscroll_wait_restart()));
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -697,17 +701,71 @@ void MainWindow::linespace_valueChanged(double value)
 
 void MainWindow::set_auto_scrolling()
 {
-    // Auto scrolling is not part of this window yet; its timer is in place.
+    // The action has toggled its check mark already. Switching off always stops.
+    QAction *action = _autoscrollAction();
+    if (!action || !action->isChecked()) {
+        m_autoScroller->stop();
+        return;
+    }
+    // No page shown yet: nothing to scroll, though the check mark stays.
+    if (m_textView->text().isNull())
+        return;
+    int interval = AutoScroller::DefaultInterval;
+    if (QLineEdit *box = _toolbarEdit(QStringLiteral("autoscroll_interval"))) {
+        bool valid = false;
+        interval = AutoScroller::intervalFromText(box->text(), &valid);
+        if (!valid)
+            box->setText(QString::number(AutoScroller::DefaultInterval));
+    }
+    _autoscrollFromViewBottom();
+    m_autoScroller->start(interval);
 }
 
 void MainWindow::autoscroll_timer_timeout()
 {
-    // Auto scrolling is not part of this window yet.
+    const QTextCursor cursor = m_textView->textCursor();
+    if (cursor.atEnd())
+        m_autoScroller->pause(AutoScroller::PageEndPause);
+    else if (cursor.atStart())
+        m_autoScroller->pause(AutoScroller::PageTopPause);
+    else
+        _autoscrollStepDown();
+}
+
+// One line down. On the last line there is no line below and the cursor would stay put for
+// ever, short of the end: it goes to the end of the page instead, where the next step pauses.
+void MainWindow::_autoscrollStepDown()
+{
+    const int from = m_textView->textCursor().position();
+    m_textView->moveCursor(QTextCursor::Down);
+    if (m_textView->textCursor().position() == from)
+        m_textView->moveCursor(QTextCursor::End);
 }
 
 void MainWindow::autoscroll_wait_restart()
 {
-    // Auto scrolling is not part of this window yet.
+    // Switched off during the pause: it stays off.
+    QAction *action = _autoscrollAction();
+    if (!action || !action->isChecked())
+        return;
+    const QTextCursor cursor = m_textView->textCursor();
+    if (cursor.atEnd())
+        next_page_pressed(); // on the last page this fails, and the pause comes round again
+    else if (cursor.atStart())
+        _autoscrollFromViewBottom();
+    m_autoScroller->resume();
+}
+
+QAction *MainWindow::_autoscrollAction() const
+{
+    return m_toolbar->findChild<QAction *>(QStringLiteral("autoscroll"));
+}
+
+// Puts the cursor on the last line the view shows, so that the next step down scrolls at once.
+// On a page shorter than the view, or scrolled to its end, that is the end of the page.
+void MainWindow::_autoscrollFromViewBottom()
+{
+    m_textView->setTextCursor(m_textView->cursorForPosition(QPoint(0, m_textView->height())));
 }
 
 void MainWindow::shotcut_settings()

@@ -15,8 +15,8 @@ class QDockWidget;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-class QTimer;
 class QToolBar;
+class AutoScroller;
 class BookBrowser;
 class TextContent;
 struct WindowCommand;
@@ -107,6 +107,9 @@ private:
     QLineEdit *_toolbarEdit(const QString &name) const;
     QAction *_setUpCommand(QAction *action, const WindowCommand &command);
     QAction *_addToolbarCommand(const char *name);
+    QAction *_autoscrollAction() const;
+    void _autoscrollFromViewBottom();
+    void _autoscrollStepDown();
 
     QToolBar *m_toolbar = nullptr;
     QDockWidget *m_libraryPanel = nullptr;
@@ -120,7 +123,7 @@ private:
     std::unique_ptr<BookBrowser> m_book;
     QByteArray m_savedLayout;
     int m_savedWindowState = 0;
-    QTimer *m_autoscrollTimer = nullptr;
+    AutoScroller *m_autoScroller = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QDateTime m_lastTrayClick;
 };
