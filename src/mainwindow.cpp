@@ -833,17 +833,62 @@ QLineEdit *MainWindow::_toolbarEdit(const QString &name) const
 
 void MainWindow::history_aboutToShow()
 {
-    // The reading history menu is filled by the history commands.
+    constexpr int maxEntries = 10;
+    m_historyMenu->clear();
+    ReaderConfig *config = ReaderConfig::Instance();
+    // Keys are opening times, so the store lists them oldest first.
+    QStringList keys = config->childKeys(ConfigKeys::HistoryGroup);
+    // The latest openings of the open book are where the reader is now, not history.
+    while (!keys.isEmpty() && config->readingHistoryItem(keys.last()) == m_book->bookName)
+        keys.removeLast();
+    if (keys.isEmpty())
+        return;
+
+    QString lastAdded;
+    int added = 0;
+    for (const QString &key : qAsConst(keys)) {
+        const QString name = config->readingHistoryItem(key);
+        // A run of openings of one book is one entry.
+        if (name == lastAdded)
+            continue;
+        // The caption shows the name as it is: a single '&' would mark a mnemonic instead.
+        QString caption = name;
+        caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction *entry = m_historyMenu->addAction(caption);
+        entry->setData(name);
+        entry->setCheckable(true);
+        connect(entry, SIGNAL(triggered()), this, SLOT(history_item_triggered()));
+        lastAdded = name;
+        if (++added == maxEntries)
+            break;
+    }
+    m_historyMenu->addSeparator();
+    m_historyMenu->addAction(tr("Clear"), this, SLOT(clear_history()));
 }
 
 void MainWindow::history_item_triggered()
 {
-    // The reading history menu is filled by the history commands.
+    // Triggering the entry has checked it; it is the only one checked.
+    for (QAction *entry : m_historyMenu->actions()) {
+        if (!entry->isChecked())
+            continue;
+        // Rows hold the book name itself, not the caption made from it.
+        const QList<QListWidgetItem *> rows =
+            m_bookList->findItems(entry->data().toString(), Qt::MatchExactly);
+        if (!rows.isEmpty())
+            m_bookList->setCurrentItem(rows.first());
+        entry->setChecked(false);
+        break;
+    }
 }
 
 void MainWindow::clear_history()
 {
-    // The reading history menu is filled by the history commands.
+    const QMessageBox::StandardButton answer = ModalSeam::question(
+        this, tr("Confirm"), tr("You are going to clear the reading history, continue?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    if (answer == QMessageBox::Yes)
+        ReaderConfig::Instance()->removeGroup(ConfigKeys::HistoryGroup);
 }
 
 // ---- Web search and help ----
