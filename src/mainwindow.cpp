@@ -807,8 +807,12 @@ void MainWindow::tray_icon_activated(QSystemTrayIcon::ActivationReason reason)
     if (reason == QSystemTrayIcon::DoubleClick) {
         _toggleWindowVisible();
     } else if (reason == QSystemTrayIcon::Trigger) {
-        const QDateTime now = QDateTime::currentDateTime();
-        if (!m_lastTrayClick.isNull() && now < m_lastTrayClick.addMSecs(300))
+        // Two single clicks this close count as a double click. A clock set back since the
+        // last click does not make one.
+        constexpr int doubleClickMsec = 300;
+        const QDateTime now = m_clock();
+        if (!m_lastTrayClick.isNull() && m_lastTrayClick <= now &&
+            now < m_lastTrayClick.addMSecs(doubleClickMsec))
             _toggleWindowVisible();
         m_lastTrayClick = now;
     }

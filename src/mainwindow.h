@@ -7,6 +7,7 @@
 
 #include <DMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -30,6 +31,9 @@ public:
     ~MainWindow() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Where the window reads the time (the tray's double-click rule); tests set a fake clock.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -126,4 +130,5 @@ private:
     AutoScroller *m_autoScroller = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QDateTime m_lastTrayClick;
+    std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
 };
