@@ -31,6 +31,7 @@
 
 #include <cmath>
 
+#include "autoscroller.h"
 #include "bookbrowser.h"
 #include "bookcontents.h"
 #include "bookmarks.h"
@@ -477,8 +478,11 @@ void MainWindow::init_data()
 
 void MainWindow::init_others()
 {
-    m_autoscrollTimer = new QTimer(this);
-    connect(m_autoscrollTimer, SIGNAL(timeout()), this, SLOT(autoscroll_timer_timeout()));
+    m_autoScroller = new AutoScroller(this);
+    connect(m_autoScroller->stepTimer(), SIGNAL(timeout()), this, SLOT(autoscroll_timer_timeout()));
+    // One pause timer rather than a single-shot call per pause: a new pause replaces the one
+    // pending, and a test can fire it.
+    connect(m_autoScroller->pauseTimer(), SIGNAL(timeout()), this, SLOT(autoscroll_wait_restart()));
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -796,17 +800,71 @@ void MainWindow::linespace_valueChanged(double value)
 
 void MainWindow::set_auto_scrolling()
 {
-    // Auto scrolling is not part of this window yet; its timer is in place.
+    // The action has toggled its check mark already. Switching off always stops.
+    QAction *action = _autoscrollAction();
+    if (!action || !action->isChecked()) {
+        m_autoScroller->stop();
+        return;
+    }
+    // No page shown yet: nothing to scroll, though the check mark stays.
+    if (m_textView->text().isNull())
+        return;
+    int interval = AutoScroller::DefaultInterval;
+    if (QLineEdit *box = _toolbarEdit(QStringLiteral("autoscroll_interval"))) {
+        bool valid = false;
+        interval = AutoScroller::intervalFromText(box->text(), &valid);
+        if (!valid)
+            box->setText(QString::number(AutoScroller::DefaultInterval));
+    }
+    _autoscrollFromViewBottom();
+    m_autoScroller->start(interval);
 }
 
 void MainWindow::autoscroll_timer_timeout()
 {
-    // Auto scrolling is not part of this window yet.
+    const QTextCursor cursor = m_textView->textCursor();
+    if (cursor.atEnd())
+        m_autoScroller->pause(AutoScroller::PageEndPause);
+    else if (cursor.atStart())
+        m_autoScroller->pause(AutoScroller::PageTopPause);
+    else
+        _autoscrollStepDown();
+}
+
+// One line down. On the last line there is no line below and the cursor would stay put for
+// ever, short of the end: it goes to the end of the page instead, where the next step pauses.
+void MainWindow::_autoscrollStepDown()
+{
+    const int from = m_textView->textCursor().position();
+    m_textView->moveCursor(QTextCursor::Down);
+    if (m_textView->textCursor().position() == from)
+        m_textView->moveCursor(QTextCursor::End);
 }
 
 void MainWindow::autoscroll_wait_restart()
 {
-    // Auto scrolling is not part of this window yet.
+    // Switched off during the pause: it stays off.
+    QAction *action = _autoscrollAction();
+    if (!action || !action->isChecked())
+        return;
+    const QTextCursor cursor = m_textView->textCursor();
+    if (cursor.atEnd())
+        next_page_pressed(); // on the last page this fails, and the pause comes round again
+    else if (cursor.atStart())
+        _autoscrollFromViewBottom();
+    m_autoScroller->resume();
+}
+
+QAction *MainWindow::_autoscrollAction() const
+{
+    return m_toolbar->findChild<QAction *>(QStringLiteral("autoscroll"));
+}
+
+// Puts the cursor on the last line the view shows, so that the next step down scrolls at once.
+// On a page shorter than the view, or scrolled to its end, that is the end of the page.
+void MainWindow::_autoscrollFromViewBottom()
+{
+    m_textView->setTextCursor(m_textView->cursorForPosition(QPoint(0, m_textView->height())));
 }
 
 void MainWindow::shotcut_settings()
@@ -848,8 +906,12 @@ void MainWindow::tray_icon_activated(QSystemTrayIcon::ActivationReason reason)
     if (reason == QSystemTrayIcon::DoubleClick) {
         _toggleWindowVisible();
     } else if (reason == QSystemTrayIcon::Trigger) {
-        const QDateTime now = QDateTime::currentDateTime();
-        if (!m_lastTrayClick.isNull() && now < m_lastTrayClick.addMSecs(300))
+        // Two single clicks this close count as a double click. A clock set back since the
+        // last click does not make one.
+        constexpr int doubleClickMsec = 300;
+        const QDateTime now = m_clock();
+        if (!m_lastTrayClick.isNull() && m_lastTrayClick <= now &&
+            now < m_lastTrayClick.addMSecs(doubleClickMsec))
             _toggleWindowVisible();
         m_lastTrayClick = now;
     }
@@ -874,17 +936,62 @@ QLineEdit *MainWindow::_toolbarEdit(const QString &name) const
 
 void MainWindow::history_aboutToShow()
 {
-    // The reading history menu is filled by the history commands.
+    constexpr int maxEntries = 10;
+    m_historyMenu->clear();
+    ReaderConfig *config = ReaderConfig::Instance();
+    // Keys are opening times, so the store lists them oldest first.
+    QStringList keys = config->childKeys(ConfigKeys::HistoryGroup);
+    // The latest openings of the open book are where the reader is now, not history.
+    while (!keys.isEmpty() && config->readingHistoryItem(keys.last()) == m_book->bookName)
+        keys.removeLast();
+    if (keys.isEmpty())
+        return;
+
+    QString lastAdded;
+    int added = 0;
+    for (const QString &key : qAsConst(keys)) {
+        const QString name = config->readingHistoryItem(key);
+        // A run of openings of one book is one entry.
+        if (name == lastAdded)
+            continue;
+        // The caption shows the name as it is: a single '&' would mark a mnemonic instead.
+        QString caption = name;
+        caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction *entry = m_historyMenu->addAction(caption);
+        entry->setData(name);
+        entry->setCheckable(true);
+        connect(entry, SIGNAL(triggered()), this, SLOT(history_item_triggered()));
+        lastAdded = name;
+        if (++added == maxEntries)
+            break;
+    }
+    m_historyMenu->addSeparator();
+    m_historyMenu->addAction(tr("Clear"), this, SLOT(clear_history()));
 }
 
 void MainWindow::history_item_triggered()
 {
-    // The reading history menu is filled by the history commands.
+    // Triggering the entry has checked it; it is the only one checked.
+    for (QAction *entry : m_historyMenu->actions()) {
+        if (!entry->isChecked())
+            continue;
+        // Rows hold the book name itself, not the caption made from it.
+        const QList<QListWidgetItem *> rows =
+            m_bookList->findItems(entry->data().toString(), Qt::MatchExactly);
+        if (!rows.isEmpty())
+            m_bookList->setCurrentItem(rows.first());
+        entry->setChecked(false);
+        break;
+    }
 }
 
 void MainWindow::clear_history()
 {
-    // The reading history menu is filled by the history commands.
+    const QMessageBox::StandardButton answer = ModalSeam::question(
+        this, tr("Confirm"), tr("You are going to clear the reading history, continue?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    if (answer == QMessageBox::Yes)
+        ReaderConfig::Instance()->removeGroup(ConfigKeys::HistoryGroup);
 }
 
 // ---- Web search and help ----

@@ -7,6 +7,7 @@
 
 #include <DMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -15,8 +16,8 @@ class QDockWidget;
 class QLineEdit;
 class QListWidget;
 class QMenu;
-class QTimer;
 class QToolBar;
+class AutoScroller;
 class BookBrowser;
 class TextContent;
 struct WindowCommand;
@@ -30,6 +31,9 @@ public:
     ~MainWindow() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Where the window reads the time (the tray's double-click rule); tests set a fake clock.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -110,6 +114,9 @@ private:
     QLineEdit *_toolbarEdit(const QString &name) const;
     QAction *_setUpCommand(QAction *action, const WindowCommand &command);
     QAction *_addToolbarCommand(const char *name);
+    QAction *_autoscrollAction() const;
+    void _autoscrollFromViewBottom();
+    void _autoscrollStepDown();
 
     QToolBar *m_toolbar = nullptr;
     QDockWidget *m_libraryPanel = nullptr;
@@ -123,7 +130,8 @@ private:
     std::unique_ptr<BookBrowser> m_book;
     QByteArray m_savedLayout;
     int m_savedWindowState = 0;
-    QTimer *m_autoscrollTimer = nullptr;
+    AutoScroller *m_autoScroller = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
     QDateTime m_lastTrayClick;
+    std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
 };

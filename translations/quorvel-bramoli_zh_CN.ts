@@ -93,6 +93,18 @@
         <translation>阅读历史</translation>
     </message>
     <message>
+        <source>Clear</source>
+        <translation>清除历史</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>确认</translation>
+    </message>
+    <message>
+        <source>You are going to clear the reading history, continue?</source>
+        <translation>即将清除阅读历史，是否继续？</translation>
+    </message>
+    <message>
         <source>Bookmarks</source>
         <translation>书签</translation>
     </message>
