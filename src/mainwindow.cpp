@@ -31,6 +31,7 @@
 #include "bookbrowser.h"
 #include "modalseam.h"
 #include "readerconfig.h"
+#include "shotcutsettings.h"
 #include "textcontent.h"
 #include "utils.h"
 #include "windowcommands.h"
@@ -72,6 +73,18 @@ QString storedShortcut(const QString &name)
     if (name.isEmpty())
         return QString();
     return ReaderConfig::Instance()->value(ConfigKeys::ShotcutsGroup, name, QString()).toString();
+}
+
+// A stored text that names no key (edited by hand, or from another version) would parse into
+// a sequence of "unknown" keys: such a value takes the control's key away altogether.
+QKeySequence parsedShortcut(const QString &value)
+{
+    const QKeySequence sequence(value, QKeySequence::NativeText);
+    for (int i = 0; i < sequence.count(); ++i) {
+        if ((sequence[i] & ~Qt::KeyboardModifierMask) == Qt::Key_unknown)
+            return QKeySequence();
+    }
+    return sequence;
 }
 } // namespace
 
@@ -421,7 +434,7 @@ void MainWindow::init_shortcuts()
     for (QToolButton *button : titlebar()->findChildren<QToolButton *>()) {
         const QString value = storedShortcut(button->objectName());
         if (!value.isEmpty())
-            button->setShortcut(QKeySequence(value, QKeySequence::NativeText));
+            button->setShortcut(parsedShortcut(value));
     }
     for (QWidget *bar : {static_cast<QWidget *>(m_toolbar), static_cast<QWidget *>(statusBar())}) {
         for (QToolButton *button : bar->findChildren<QToolButton *>()) {
@@ -437,7 +450,7 @@ void MainWindow::_applyStoredShortcut(QAction *action)
     const QString value = storedShortcut(action->objectName());
     if (value.isEmpty())
         return;
-    const QKeySequence sequence(value, QKeySequence::NativeText);
+    const QKeySequence sequence = parsedShortcut(value);
     // The boss key lives on the window, so that it works with every bar hidden.
     if (action->objectName() == QLatin1String("bosskey")) {
         if (auto *real = findChild<QAction *>(QStringLiteral("bosskey_real")))
@@ -712,7 +725,10 @@ void MainWindow::autoscroll_wait_restart()
 
 void MainWindow::shotcut_settings()
 {
-    // The shortcut editor dialog is not part of this window yet.
+    ShotcutSettings dialog(this);
+    // 0 is the editor's "OK": it has stored every row, and the stored sequences take effect.
+    if (ModalSeam::execDialog(&dialog) == 0)
+        init_shortcuts();
 }
 
 // ---- Full screen, view menu and tray ----
