@@ -677,17 +677,33 @@ void MainWindow::_find_text_returnPressed()
 
 void MainWindow::select_font()
 {
-    // The font dialog comes with the appearance commands.
+    bool ok = false;
+    const QFont font = ModalSeam::font(&ok, m_textView->font(), this);
+    if (!ok)
+        return;
+    // The page shows the whole font at once; only its family and size outlive the session.
+    m_textView->setFont(font);
+    ReaderConfig *config = ReaderConfig::Instance();
+    config->setValue(ConfigKeys::ReadingGroup, ConfigKeys::FontFamily, font.family());
+    config->setValue(ConfigKeys::ReadingGroup, ConfigKeys::FontSize, font.pointSizeF());
 }
 
 void MainWindow::select_text_color()
 {
-    // The colour dialog comes with the appearance commands.
+    const QColor color = ModalSeam::color(m_textView->textColor(), this);
+    if (!color.isValid())
+        return;
+    m_textView->setTextColor(color);
+    ReaderConfig::Instance()->setTextColor(color);
 }
 
 void MainWindow::select_background_color()
 {
-    // The colour dialog comes with the appearance commands.
+    const QColor color = ModalSeam::color(m_textView->backgroundColor(), this);
+    if (!color.isValid())
+        return;
+    m_textView->setBackgroundColor(color);
+    ReaderConfig::Instance()->setBackgroundColor(color);
 }
 
 void MainWindow::show_dark_mode()
@@ -702,8 +718,11 @@ void MainWindow::show_dark_mode()
 
 void MainWindow::linespace_valueChanged(double value)
 {
-    m_textView->setLineSpacing(value);
-    ReaderConfig::Instance()->setValue(ConfigKeys::ReadingGroup, ConfigKeys::LineSpace, value);
+    // The box steps by adding 0.05 in binary, which drifts (1.1 + 0.05 is 1.1500000000000001);
+    // the spacing is the two-decimal value the box shows.
+    const double spacing = std::round(value * 100.0) / 100.0;
+    m_textView->setLineSpacing(spacing);
+    ReaderConfig::Instance()->setValue(ConfigKeys::ReadingGroup, ConfigKeys::LineSpace, spacing);
 }
 
 // ---- Auto scrolling ----
