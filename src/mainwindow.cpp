@@ -8,8 +8,10 @@
 #include <QDesktopServices>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -238,15 +240,88 @@ QAction *MainWindow::_addToolbarCommand(const char *name)
     return _setUpCommand(action, *command);
 }
 
+namespace
+{
+// The tool bar's look, compact so that all its items find room: no frame, no handle, thin
+// separators, and plain text buttons that show a frame only under the mouse or when checked.
+// fitToolbar() may add a smaller size for the captions.
+const QString toolbarSheet = QStringLiteral(
+    "QToolBar{border:none;}"
+    "QToolBar{spacing:0px;padding:0px 0px 0px 3px;}"
+    "QToolBar::separator{width:1px;margin:5px 2px;background:palette(mid);}"
+    "QToolBar QToolButton{border:1px solid transparent;border-radius:3px;padding:0px;}"
+    // The search button's menu arrow gets a place of its own beside the caption.
+    "QToolBar Dtk--Widget--DToolButton{padding-right:8px;}"
+    "QToolBar QToolButton:hover{border-color:palette(mid);}"
+    "QToolBar QToolButton:pressed,QToolBar QToolButton:checked{"
+    "border-color:palette(mid);background:palette(midlight);}");
+constexpr double smallestCaptionPoints = 8.0;
+
+// A caption of several words split into two lines where the longer line is shortest.
+QString twoLines(const QString &caption, const QFontMetrics &metrics)
+{
+    QString best = caption;
+    int bestWidth = metrics.horizontalAdvance(caption);
+    for (int i = caption.indexOf(QLatin1Char(' ')); i > 0;
+         i = caption.indexOf(QLatin1Char(' '), i + 1)) {
+        const QString first = caption.left(i);
+        const QString second = caption.mid(i + 1);
+        const int width = qMax(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (width < bestWidth) {
+            bestWidth = width;
+            best = first + QLatin1Char('\n') + second;
+        }
+    }
+    return best;
+}
+
+// Every item of the tool bar must show at the window's smallest width, whatever the language:
+// first the captions as they are; if that is too wide, captions of several words on two
+// lines; if still too wide, the captions half a point smaller at a time, down to 8 points.
+// The window never gets narrower than this width, so the items show at every width.
+void fitToolbar(QToolBar *bar, int width)
+{
+    auto fits = [bar, width]() {
+        bar->ensurePolished();
+        bar->layout()->invalidate();
+        return bar->sizeHint().width() <= width;
+    };
+    if (fits())
+        return;
+    for (QAction *action : bar->actions()) {
+        QWidget *widget = bar->widgetForAction(action);
+        if (qobject_cast<QToolButton *>(widget) && !action->text().isEmpty()) {
+            // The action keeps its caption; only the button shows it on two lines.
+            action->setIconText(twoLines(action->text(), widget->fontMetrics()));
+        } else if (auto *label = qobject_cast<QLabel *>(widget)) {
+            label->setText(twoLines(label->text(), label->fontMetrics()));
+        }
+    }
+    for (double points = bar->font().pointSizeF(); !fits() && points > smallestCaptionPoints;) {
+        points = qMax(smallestCaptionPoints, points - 0.5);
+        bar->setStyleSheet(
+            toolbarSheet +
+            QStringLiteral("QToolBar QToolButton,QToolBar QLabel{font-size:%1pt;}").arg(points));
+    }
+}
+} // namespace
+
 void MainWindow::_initToolbar()
 {
     ReaderConfig *config = ReaderConfig::Instance();
     QToolBar *bar = m_toolbar;
     bar->setWindowTitle(tr("ToolBar"));
-    bar->setStyleSheet(QStringLiteral("QToolBar{border:none;}"));
+    bar->setStyleSheet(toolbarSheet);
+    bar->setMovable(false);
     bar->setVisible(config->toolbarState() != 0);
     bar->installEventFilter(this);
 
+    auto addLabel = [bar](const QString &text) {
+        QLabel *label = plainLabel(text, bar);
+        // A little room from the box it names, and nothing more.
+        label->setContentsMargins(2, 0, 2, 0);
+        bar->addWidget(label);
+    };
     auto addLineEdit = [bar](const QString &name, int width) {
         auto *edit = new QLineEdit(bar);
         edit->setObjectName(name);
@@ -262,7 +337,7 @@ void MainWindow::_initToolbar()
     _addToolbarCommand("darkmode")->setChecked(config->darkMode());
     bar->addSeparator();
 
-    bar->addWidget(plainLabel(tr("Line Space"), bar));
+    addLabel(tr("Line Space"));
     auto *lineSpace = new QDoubleSpinBox(bar);
     lineSpace->setObjectName(QStringLiteral("linespace"));
     lineSpace->setFixedWidth(90);
@@ -282,14 +357,14 @@ void MainWindow::_initToolbar()
 
     _addToolbarCommand("autoscroll");
     addLineEdit(QStringLiteral("autoscroll_interval"), 50)->setText(QStringLiteral("500"));
-    bar->addWidget(plainLabel(QStringLiteral("ms"), bar));
+    addLabel(QStringLiteral("ms"));
     bar->addSeparator();
 
-    bar->addWidget(plainLabel(tr("Jump to Ratio"), bar));
+    addLabel(tr("Jump to Ratio"));
     QLineEdit *ratio = addLineEdit(QStringLiteral("jumptoratio"), 50);
     ratio->setPlaceholderText(tr("Ratio"));
     connect(ratio, SIGNAL(returnPressed()), this, SLOT(jumptoratio_returnPressed()));
-    bar->addWidget(plainLabel(QStringLiteral("%"), bar));
+    addLabel(QStringLiteral("%"));
     bar->addSeparator();
 
     QLineEdit *find = addLineEdit(QStringLiteral("texttofind"), 100);
@@ -330,6 +405,8 @@ void MainWindow::_initToolbar()
     auto *bossKeyReal = new QAction(this);
     connect(bossKeyReal, SIGNAL(triggered()), this, bossKey.slot);
     _setUpCommand(bossKeyReal, bossKey);
+
+    fitToolbar(bar, minimumWidth());
 }
 
 void MainWindow::_initStatusbar()

@@ -1,8 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAction>
 #include <QDoubleSpinBox>
+#include <QGlyphRun>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
+#include <QTextLayout>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTranslator>
 
 #include "readerconfig.h"
 #include "textcontent.h"
@@ -25,6 +33,24 @@ QStringList readingKeys()
 {
     return ReaderConfig::Instance()->childKeys(ReadingGroup);
 }
+
+// True when a font on this system draws every character of the text (a missing glyph is
+// glyph 0): otherwise a width measured for the text says nothing about what the user sees.
+bool drawable(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.isEmpty())
+        return false;
+    for (const QGlyphRun &run : runs) {
+        if (run.glyphIndexes().contains(0))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 class AppearanceTest : public QObject
@@ -42,6 +68,8 @@ private slots:
     void chosenColour();
     void darkModeKeyTwice();
     void lineSpacingSteps();
+    void toolbarShowsEveryItem_data();
+    void toolbarShowsEveryItem();
 
 private:
     WindowFixture fixture;
@@ -221,6 +249,82 @@ void AppearanceTest::lineSpacingSteps()
     }
     QVERIFY(view->generatedHtml().contains(QStringLiteral("line-height:1.3;")));
     QCOMPARE(ReaderConfig::Instance()->lineSpace(), 1.3);
+}
+
+void AppearanceTest::toolbarShowsEveryItem_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("fontCaption");
+    QTest::addColumn<bool>("shownAtStart");
+    QTest::newRow("English") << QString() << "Font" << true;
+    QTest::newRow("Chinese") << "zh_CN" << QString::fromUtf8("字体") << true;
+    QTest::newRow("English, shown from the view menu") << QString() << "Font" << false;
+}
+
+// At the window's smallest width every item of the tool bar is on the bar, none in the menu
+// of items that do not fit.
+void AppearanceTest::toolbarShowsEveryItem()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, fontCaption);
+    QFETCH(bool, shownAtStart);
+    QTranslator translator;
+    if (!language.isEmpty()) {
+        const QString file = QStringLiteral(QB_BINARY_DIR "/translations/quorvel-bramoli_");
+        QVERIFY2(translator.load(file + language), qPrintable(file + language));
+        QVERIFY(QCoreApplication::installTranslator(&translator));
+    }
+    const auto removeTranslator =
+        qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    WindowFixture::setValue(WindowGroup, ToolbarState, shownAtStart ? 1 : 0);
+
+    auto window = WindowFixture::startWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QCOMPARE(window->width(), DefaultWidth);
+    auto *bar = window->findChild<QToolBar *>();
+    if (!shownAtStart) {
+        QVERIFY(!bar->isVisible());
+        window->findChild<QAction *>(QStringLiteral("toolbar"))->trigger();
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(bar->isVisible());
+    }
+    QCOMPARE(window->findChild<QAction *>(QStringLiteral("font"))->text(), fontCaption);
+
+    int items = 0;
+    for (QAction *action : bar->actions()) {
+        if (!action->isVisible())
+            continue; // the boss key's holder
+        ++items;
+        QWidget *item = bar->widgetForAction(action);
+        QVERIFY(item);
+        const QString name =
+            QStringLiteral("item %1 (%2)")
+                .arg(items)
+                .arg(action->text().isEmpty() ? item->metaObject()->className() : action->text());
+        QVERIFY2(item->isVisible(), qPrintable(name + QStringLiteral(" is not on the bar")));
+        QVERIFY2(item->geometry().left() >= 0 && item->geometry().right() < bar->width(),
+                 qPrintable(name + QStringLiteral(" ends at %1 of %2")
+                                       .arg(item->geometry().right())
+                                       .arg(bar->width())));
+        // Boxes keep their fixed widths.
+        if (qobject_cast<QAbstractSpinBox *>(item) || qobject_cast<QLineEdit *>(item))
+            QCOMPARE(item->width(), item->maximumWidth());
+        // The measurement means something only if the captions are drawn with real glyphs.
+        QString caption;
+        if (auto *button = qobject_cast<QToolButton *>(item))
+            caption = button->text();
+        else if (auto *label = qobject_cast<QLabel *>(item))
+            caption = label->text();
+        if (!caption.isEmpty()) {
+            QVERIFY2(drawable(caption.simplified(), item->font()),
+                     qPrintable(name + QStringLiteral(": no font draws it")));
+        }
+    }
+    QCOMPARE(items, 24);
+    auto *extension = bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(extension);
+    QVERIFY(!extension->isVisible());
 }
 
 QB_WINDOW_TEST_MAIN(AppearanceTest)
