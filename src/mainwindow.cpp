@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -37,6 +39,7 @@
 #include "bookmarks.h"
 #include "modalseam.h"
 #include "readerconfig.h"
+#include "shotcutsettings.h"
 #include "textcontent.h"
 #include "utils.h"
 #include "windowcommands.h"
@@ -78,6 +81,18 @@ QString storedShortcut(const QString &name)
     if (name.isEmpty())
         return QString();
     return ReaderConfig::Instance()->value(ConfigKeys::ShotcutsGroup, name, QString()).toString();
+}
+
+// A stored text that names no key (edited by hand, or from another version) would parse into
+// a sequence of "unknown" keys: such a value takes the control's key away altogether.
+QKeySequence parsedShortcut(const QString &value)
+{
+    const QKeySequence sequence(value, QKeySequence::NativeText);
+    for (int i = 0; i < sequence.count(); ++i) {
+        if ((sequence[i] & ~Qt::KeyboardModifierMask) == Qt::Key_unknown)
+            return QKeySequence();
+    }
+    return sequence;
 }
 } // namespace
 
@@ -231,15 +246,88 @@ QAction *MainWindow::_addToolbarCommand(const char *name)
     return _setUpCommand(action, *command);
 }
 
+namespace
+{
+// The tool bar's look, compact so that all its items find room: no frame, no handle, thin
+// separators, and plain text buttons that show a frame only under the mouse or when checked.
+// fitToolbar() may add a smaller size for the captions.
+const QString toolbarSheet = QStringLiteral(
+    "QToolBar{border:none;}"
+    "QToolBar{spacing:0px;padding:0px 0px 0px 3px;}"
+    "QToolBar::separator{width:1px;margin:5px 2px;background:palette(mid);}"
+    "QToolBar QToolButton{border:1px solid transparent;border-radius:3px;padding:0px;}"
+    // The search button's menu arrow gets a place of its own beside the caption.
+    "QToolBar Dtk--Widget--DToolButton{padding-right:8px;}"
+    "QToolBar QToolButton:hover{border-color:palette(mid);}"
+    "QToolBar QToolButton:pressed,QToolBar QToolButton:checked{"
+    "border-color:palette(mid);background:palette(midlight);}");
+constexpr double smallestCaptionPoints = 8.0;
+
+// A caption of several words split into two lines where the longer line is shortest.
+QString twoLines(const QString &caption, const QFontMetrics &metrics)
+{
+    QString best = caption;
+    int bestWidth = metrics.horizontalAdvance(caption);
+    for (int i = caption.indexOf(QLatin1Char(' ')); i > 0;
+         i = caption.indexOf(QLatin1Char(' '), i + 1)) {
+        const QString first = caption.left(i);
+        const QString second = caption.mid(i + 1);
+        const int width = qMax(metrics.horizontalAdvance(first), metrics.horizontalAdvance(second));
+        if (width < bestWidth) {
+            bestWidth = width;
+            best = first + QLatin1Char('\n') + second;
+        }
+    }
+    return best;
+}
+
+// Every item of the tool bar must show at the window's smallest width, whatever the language:
+// first the captions as they are; if that is too wide, captions of several words on two
+// lines; if still too wide, the captions half a point smaller at a time, down to 8 points.
+// The window never gets narrower than this width, so the items show at every width.
+void fitToolbar(QToolBar *bar, int width)
+{
+    auto fits = [bar, width]() {
+        bar->ensurePolished();
+        bar->layout()->invalidate();
+        return bar->sizeHint().width() <= width;
+    };
+    if (fits())
+        return;
+    for (QAction *action : bar->actions()) {
+        QWidget *widget = bar->widgetForAction(action);
+        if (qobject_cast<QToolButton *>(widget) && !action->text().isEmpty()) {
+            // The action keeps its caption; only the button shows it on two lines.
+            action->setIconText(twoLines(action->text(), widget->fontMetrics()));
+        } else if (auto *label = qobject_cast<QLabel *>(widget)) {
+            label->setText(twoLines(label->text(), label->fontMetrics()));
+        }
+    }
+    for (double points = bar->font().pointSizeF(); !fits() && points > smallestCaptionPoints;) {
+        points = qMax(smallestCaptionPoints, points - 0.5);
+        bar->setStyleSheet(
+            toolbarSheet +
+            QStringLiteral("QToolBar QToolButton,QToolBar QLabel{font-size:%1pt;}").arg(points));
+    }
+}
+} // namespace
+
 void MainWindow::_initToolbar()
 {
     ReaderConfig *config = ReaderConfig::Instance();
     QToolBar *bar = m_toolbar;
     bar->setWindowTitle(tr("ToolBar"));
-    bar->setStyleSheet(QStringLiteral("QToolBar{border:none;}"));
+    bar->setStyleSheet(toolbarSheet);
+    bar->setMovable(false);
     bar->setVisible(config->toolbarState() != 0);
     bar->installEventFilter(this);
 
+    auto addLabel = [bar](const QString &text) {
+        QLabel *label = plainLabel(text, bar);
+        // A little room from the box it names, and nothing more.
+        label->setContentsMargins(2, 0, 2, 0);
+        bar->addWidget(label);
+    };
     auto addLineEdit = [bar](const QString &name, int width) {
         auto *edit = new QLineEdit(bar);
         edit->setObjectName(name);
@@ -255,7 +343,7 @@ void MainWindow::_initToolbar()
     _addToolbarCommand("darkmode")->setChecked(config->darkMode());
     bar->addSeparator();
 
-    bar->addWidget(plainLabel(tr("Line Space"), bar));
+    addLabel(tr("Line Space"));
     auto *lineSpace = new QDoubleSpinBox(bar);
     lineSpace->setObjectName(QStringLiteral("linespace"));
     lineSpace->setFixedWidth(90);
@@ -275,14 +363,14 @@ void MainWindow::_initToolbar()
 
     _addToolbarCommand("autoscroll");
     addLineEdit(QStringLiteral("autoscroll_interval"), 50)->setText(QStringLiteral("500"));
-    bar->addWidget(plainLabel(QStringLiteral("ms"), bar));
+    addLabel(QStringLiteral("ms"));
     bar->addSeparator();
 
-    bar->addWidget(plainLabel(tr("Jump to Ratio"), bar));
+    addLabel(tr("Jump to Ratio"));
     QLineEdit *ratio = addLineEdit(QStringLiteral("jumptoratio"), 50);
     ratio->setPlaceholderText(tr("Ratio"));
     connect(ratio, SIGNAL(returnPressed()), this, SLOT(jumptoratio_returnPressed()));
-    bar->addWidget(plainLabel(QStringLiteral("%"), bar));
+    addLabel(QStringLiteral("%"));
     bar->addSeparator();
 
     QLineEdit *find = addLineEdit(QStringLiteral("texttofind"), 100);
@@ -323,6 +411,8 @@ void MainWindow::_initToolbar()
     auto *bossKeyReal = new QAction(this);
     connect(bossKeyReal, SIGNAL(triggered()), this, bossKey.slot);
     _setUpCommand(bossKeyReal, bossKey);
+
+    fitToolbar(bar, minimumWidth());
 }
 
 void MainWindow::_initStatusbar()
@@ -427,7 +517,7 @@ void MainWindow::init_shortcuts()
     for (QToolButton *button : titlebar()->findChildren<QToolButton *>()) {
         const QString value = storedShortcut(button->objectName());
         if (!value.isEmpty())
-            button->setShortcut(QKeySequence(value, QKeySequence::NativeText));
+            button->setShortcut(parsedShortcut(value));
     }
     for (QWidget *bar : {static_cast<QWidget *>(m_toolbar), static_cast<QWidget *>(statusBar())}) {
         for (QToolButton *button : bar->findChildren<QToolButton *>()) {
@@ -443,7 +533,7 @@ void MainWindow::_applyStoredShortcut(QAction *action)
     const QString value = storedShortcut(action->objectName());
     if (value.isEmpty())
         return;
-    const QKeySequence sequence(value, QKeySequence::NativeText);
+    const QKeySequence sequence = parsedShortcut(value);
     // The boss key lives on the window, so that it works with every bar hidden.
     if (action->objectName() == QLatin1String("bosskey")) {
         if (auto *real = findChild<QAction *>(QStringLiteral("bosskey_real")))
@@ -767,17 +857,33 @@ void MainWindow::_find_text_returnPressed()
 
 void MainWindow::select_font()
 {
-    // The font dialog comes with the appearance commands.
+    bool ok = false;
+    const QFont font = ModalSeam::font(&ok, m_textView->font(), this);
+    if (!ok)
+        return;
+    // The page shows the whole font at once; only its family and size outlive the session.
+    m_textView->setFont(font);
+    ReaderConfig *config = ReaderConfig::Instance();
+    config->setValue(ConfigKeys::ReadingGroup, ConfigKeys::FontFamily, font.family());
+    config->setValue(ConfigKeys::ReadingGroup, ConfigKeys::FontSize, font.pointSizeF());
 }
 
 void MainWindow::select_text_color()
 {
-    // The colour dialog comes with the appearance commands.
+    const QColor color = ModalSeam::color(m_textView->textColor(), this);
+    if (!color.isValid())
+        return;
+    m_textView->setTextColor(color);
+    ReaderConfig::Instance()->setTextColor(color);
 }
 
 void MainWindow::select_background_color()
 {
-    // The colour dialog comes with the appearance commands.
+    const QColor color = ModalSeam::color(m_textView->backgroundColor(), this);
+    if (!color.isValid())
+        return;
+    m_textView->setBackgroundColor(color);
+    ReaderConfig::Instance()->setBackgroundColor(color);
 }
 
 void MainWindow::show_dark_mode()
@@ -792,8 +898,11 @@ void MainWindow::show_dark_mode()
 
 void MainWindow::linespace_valueChanged(double value)
 {
-    m_textView->setLineSpacing(value);
-    ReaderConfig::Instance()->setValue(ConfigKeys::ReadingGroup, ConfigKeys::LineSpace, value);
+    // The box steps by adding 0.05 in binary, which drifts (1.1 + 0.05 is 1.1500000000000001);
+    // the spacing is the two-decimal value the box shows.
+    const double spacing = std::round(value * 100.0) / 100.0;
+    m_textView->setLineSpacing(spacing);
+    ReaderConfig::Instance()->setValue(ConfigKeys::ReadingGroup, ConfigKeys::LineSpace, spacing);
 }
 
 // ---- Auto scrolling ----
@@ -869,7 +978,10 @@ void MainWindow::_autoscrollFromViewBottom()
 
 void MainWindow::shotcut_settings()
 {
-    // The shortcut editor dialog is not part of this window yet.
+    ShotcutSettings dialog(this);
+    // 0 is the editor's "OK": it has stored every row, and the stored sequences take effect.
+    if (ModalSeam::execDialog(&dialog) == 0)
+        init_shortcuts();
 }
 
 // ---- Full screen, view menu and tray ----

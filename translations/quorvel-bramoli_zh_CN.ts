@@ -255,6 +255,33 @@
     </message>
 </context>
 <context>
+    <name>ShotcutSettings</name>
+    <message>
+        <source>Shotcuts</source>
+        <translation>快捷键</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Titlebar buttons</source>
+        <translation>标题栏按钮</translation>
+    </message>
+    <message>
+        <source>Toolbar buttons</source>
+        <translation>工具栏按钮</translation>
+    </message>
+    <message>
+        <source>Statusbar buttons</source>
+        <translation>状态栏按钮</translation>
+    </message>
+</context>
+<context>
     <name>TextContent</name>
     <message>
         <source>Copy</source>
