@@ -28,6 +28,7 @@ mkdir -p "$scratch/src"
 # The files of the working tree (untracked ones too) without build folders; a plain copy
 # without git.
 if git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    # shellcheck disable=SC2016 # the inner shell expands $f
     (cd "$source" && git ls-files -z --cached --others --exclude-standard |
         xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' _ |
         tar --null -T - -cf -) | tar -xf - -C "$scratch/src"
@@ -37,13 +38,14 @@ else
 fi
 
 version=$(cd "$scratch/src" && dpkg-parsechangelog -S Version)
-export DEB_BUILD_OPTIONS="parallel=$(nproc) nocheck"
+jobs=$(nproc)
+export DEB_BUILD_OPTIONS="parallel=$jobs nocheck"
 if ! (cd "$scratch/src" && dpkg-buildpackage -us -uc -b) >"$scratch/build.log" 2>&1; then
     tail -n 60 "$scratch/build.log"
     echo "FAIL: dpkg-buildpackage failed; the whole log is $scratch/build.log"
     exit 1
 fi
-deb=$(ls "$scratch"/quorvel-bramoli_"$version"_*.deb 2>/dev/null | head -n 1)
+deb=$(find "$scratch" -maxdepth 1 -name "quorvel-bramoli_${version}_*.deb" | head -n 1)
 [ -n "$deb" ] || { echo "FAIL: no quorvel-bramoli_${version}_*.deb was built"; exit 1; }
 echo "built $(basename "$deb")"
 
@@ -54,9 +56,9 @@ root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 expected=(
     usr/bin/quorvel-bramoli
-    usr/share/applications/$id.desktop
-    usr/share/metainfo/$id.metainfo.xml
-    usr/share/icons/hicolor/scalable/apps/$id.svg
+    "usr/share/applications/$id.desktop"
+    "usr/share/metainfo/$id.metainfo.xml"
+    "usr/share/icons/hicolor/scalable/apps/$id.svg"
     usr/share/man/man1/quorvel-bramoli.1.gz
     usr/share/doc/quorvel-bramoli/copyright
     usr/share/doc/quorvel-bramoli/changelog.Debian.gz

@@ -29,9 +29,9 @@ outside=$(cd "$root" && find . -mindepth 1 \( -type f -o -type l \) ! -path ".$p
 
 expected=(
     bin/quorvel-bramoli
-    share/applications/$id.desktop
-    share/metainfo/$id.metainfo.xml
-    share/icons/hicolor/scalable/apps/$id.svg
+    "share/applications/$id.desktop"
+    "share/metainfo/$id.metainfo.xml"
+    "share/icons/hicolor/scalable/apps/$id.svg"
     share/man/man1/quorvel-bramoli.1
     share/quorvel-bramoli/guide/index.html
     share/quorvel-bramoli/sample/qingshan.txt
@@ -55,7 +55,9 @@ for size in "${sizes[@]}"; do
     [ -f "$png" ] || continue
     read -r -a header <<<"$(od -An -tu1 -j16 -N8 "$png")"
     width=$((header[2] * 256 + header[3])) height=$((header[6] * 256 + header[7]))
-    [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "$png is ${width}x${height}"
+    if [ "$width" != "$size" ] || [ "$height" != "$size" ]; then
+        fail "$png is ${width}x${height}"
+    fi
 done
 grep -q '<svg' "$top/share/icons/hicolor/scalable/apps/$id.svg" 2>/dev/null || fail "the scalable icon is no SVG"
 
