@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTranslator>
+#include <QUrl>
 
 // The icons are compiled into a static library; naming their registration here keeps the
 // linker from dropping it from every program that constructs the application.
@@ -45,8 +46,10 @@ Application::Application(int &argc, char **argv) : DApplication(argc, argv)
     setOrganizationName(QStringLiteral("quorvel"));
     setApplicationName(QStringLiteral("quorvel-bramoli"));
     setApplicationVersion(QStringLiteral(QB_VERSION));
+    // Lets the desktop match the window to its launcher and icon.
+    setDesktopFileName(QStringLiteral(QB_APP_ID));
     setProductIcon(QIcon(QStringLiteral(":/images/logo.png")));
-    setApplicationHomePage(QStringLiteral(QB_HOMEPAGE_URL));
+    setApplicationHomePage(homePageUrl());
     if (!loadTranslator(QList<QLocale>() << QLocale::system()))
         _loadTranslatorBesideProgram();
     setProductName(tr("Quorvel Bramoli"));
@@ -94,19 +97,47 @@ QString Application::logFilePath()
            QStringLiteral("/program.log");
 }
 
+QString Application::guideUrl(const QString &programDir)
+{
+    const QString guide = QStringLiteral("guide/index.html");
+    const QString installed =
+        QDir::cleanPath(programDir + QStringLiteral("/" QB_DATA_FROM_PROGRAM "/") + guide);
+    const QString buildTree = QDir::cleanPath(programDir + QStringLiteral("/../") + guide);
+    QString found;
+    if (QFileInfo::exists(installed))
+        found = installed;
+    else if (QFileInfo::exists(buildTree))
+        found = buildTree;
+    else
+        found = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                       QStringLiteral("quorvel-bramoli/") + guide);
+    return QUrl::fromLocalFile(found.isEmpty() ? installed : found).toString();
+}
+
+QString Application::homePageUrl()
+{
+    const QString configured = QStringLiteral(QB_HOMEPAGE_URL);
+    return configured.isEmpty() ? guideUrl() : configured;
+}
+
+QString Application::makerUrl()
+{
+    const QString configured = QStringLiteral(QB_MAKER_URL);
+    return configured.isEmpty() ? homePageUrl() : configured;
+}
+
 void Application::_aboutToQuit() {}
 
 // DTK looks for translations in the data directories and beside the program. The build tree
 // keeps them in build/translations, next to build/src, and an installation under a prefix that
-// is not among the data directories keeps them in <prefix>/share/<name>/translations: both are
-// found from the program's own directory.
+// is not among the data directories keeps them in the program's data directory
+// (<prefix>/share/<name>/translations): both are found from the program's own directory.
 void Application::_loadTranslatorBesideProgram()
 {
     const QString programDir = applicationDirPath();
     const QStringList dirs = {
         programDir + QStringLiteral("/../translations"),
-        programDir + QStringLiteral("/../share/") + applicationName() +
-            QStringLiteral("/translations"),
+        programDir + QStringLiteral("/" QB_DATA_FROM_PROGRAM "/translations"),
     };
     for (const QString &dir : dirs) {
         auto *translator = new QTranslator(this);

@@ -16,6 +16,17 @@ public:
     // Where _messageOutput appends its records.
     static QString logFilePath();
 
+    // The user guide that ships with the program, as a file URL: the installed copy beside the
+    // program's data directory, else the build tree's copy (build/guide beside build/src), else
+    // one in the data directories; if none exists, where the installed copy belongs.
+    static QString guideUrl(const QString &programDir = QCoreApplication::applicationDirPath());
+    // The product's web page (home page, "Instructions", "Feedback"): the address the build was
+    // given, else the user guide.
+    static QString homePageUrl();
+    // The maker's address in the about dialog: the address the build was given, else the
+    // product's web page.
+    static QString makerUrl();
+
 private slots:
     void _aboutToQuit();
 

@@ -33,6 +33,7 @@
 
 #include <cmath>
 
+#include "application.h"
 #include "autoscroller.h"
 #include "bookbrowser.h"
 #include "bookcontents.h"
@@ -186,7 +187,7 @@ void MainWindow::_initAboutDialog()
     about->setProductIcon(app->productIcon());
     about->setProductName(app->productName());
     about->setWebsiteLink(app->applicationHomePage());
-    about->setWebsiteName(QStringLiteral(QB_MAKER_URL));
+    about->setWebsiteName(Application::makerUrl());
 }
 
 void MainWindow::_initTitlebar()
@@ -1132,11 +1133,20 @@ void MainWindow::search_engine_select(QAction *action)
 
 void MainWindow::view_instructions()
 {
-    // A translation may point the instructions at a page in its own language.
-    QDesktopServices::openUrl(QUrl(tr(QB_HOMEPAGE_URL), QUrl::TolerantMode));
+    // The address is found at run time, so a translation cannot key on it: it translates this
+    // fixed text instead, and left untranslated the instructions are the product's web page.
+    //: The instructions page in this language: a full address, or one relative to the product's
+    //: web page, such as "#zh" for the Chinese half of the user guide that ships with the program.
+    //: Leave it untranslated to open the web page itself.
+    static const char *const instructions = QT_TR_NOOP("instructions-address");
+    const QString translated = tr(instructions);
+    QUrl address(Application::homePageUrl(), QUrl::TolerantMode);
+    if (translated != QLatin1String(instructions))
+        address = address.resolved(QUrl(translated, QUrl::TolerantMode));
+    QDesktopServices::openUrl(address);
 }
 
 void MainWindow::send_feedback()
 {
-    QDesktopServices::openUrl(QUrl(QStringLiteral(QB_HOMEPAGE_URL), QUrl::TolerantMode));
+    QDesktopServices::openUrl(QUrl(Application::homePageUrl(), QUrl::TolerantMode));
 }

@@ -20,10 +20,12 @@ esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 
+# The last line serves the tests of the desktop files and of the Debian package.
 packages=(build-essential cmake pkg-config
     qtbase5-dev qttools5-dev qttools5-dev-tools
     libdtkwidget-dev libdtkgui-dev libdtkcore-dev
-    xvfb xauth fonts-wqy-microhei clang-format)
+    xvfb xauth fonts-wqy-microhei clang-format
+    appstream desktop-file-utils debhelper)
 
 missing=()
 for p in "${packages[@]}"; do
