@@ -53,6 +53,8 @@ QAction *ModalSeam::execMenu(QMenu *menu, const QPoint &pos)
 {
     if (!replacements.execMenu)
         return menu->exec(pos);
+    // exec() announces the menu before it shows: entries made on demand must be there.
+    emit menu->aboutToShow();
     QAction *chosen = replacements.execMenu(menu, pos);
     if (chosen)
         chosen->trigger();

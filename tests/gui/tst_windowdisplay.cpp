@@ -155,7 +155,6 @@ void WindowDisplayTest::fullScreenKeepsPanelHiddenByViewMenu()
     QVERIFY(toolbar()->isVisible() && statusbar()->isVisible() && panel()->isVisible());
     // The panel hidden through the view menu, opened by a right click on the status bar.
     ModalSeam::replacements.execMenu = [](QMenu *menu, const QPoint &) {
-        emit menu->aboutToShow();
         return menu->findChild<QAction *>(QStringLiteral("library"));
     };
     rightClick(statusbar());
@@ -196,12 +195,12 @@ void WindowDisplayTest::fullScreenToolbarShownThenViewMenu()
     QVERIFY(showWindow(true));
     key(Qt::Key_F11);
     QVERIFY(m_window->isFullScreen());
-    // What the find command does first.
-    toolbar()->show();
+    // The find command shows the tool bar, even in full screen.
+    m_window->findChild<QAction *>(QStringLiteral("findtext"))->trigger();
+    QVERIFY(toolbar()->isVisible());
 
     QList<bool> read;
     ModalSeam::replacements.execMenu = [&read](QMenu *menu, const QPoint &) {
-        emit menu->aboutToShow();
         for (const char *name : {"toolbar", "statusbar", "library"})
             read.append(menu->findChild<QAction *>(QLatin1String(name))->isChecked());
         return static_cast<QAction *>(nullptr);
