@@ -42,6 +42,21 @@ void answerInformationOptions(int argc, char **argv)
         parser.showVersion();
     parser.showHelp();
 }
+
+// The files named on the command line. Qt has taken out its own options by now; anything else
+// that looks like an option is not a book, unless it comes after "--".
+QStringList bookArguments(const QStringList &arguments)
+{
+    QStringList files;
+    bool optionsEnded = false;
+    for (const QString &argument : arguments.mid(1)) {
+        if (!optionsEnded && argument == QLatin1String("--"))
+            optionsEnded = true;
+        else if (optionsEnded || !argument.startsWith(QLatin1Char('-')))
+            files << argument;
+    }
+    return files;
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -57,5 +72,6 @@ int main(int argc, char **argv)
     MainWindow window;
     window.show();
     Dtk::Widget::moveToCenter(&window);
+    window.openBooks(bookArguments(app.arguments()));
     return app.exec();
 }

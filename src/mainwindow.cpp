@@ -697,6 +697,32 @@ void MainWindow::_appendBookRow(const QString &name, const QString &path)
     m_bookList->addItem(row);
 }
 
+void MainWindow::openBooks(const QStringList &paths)
+{
+    QListWidgetItem *last = nullptr;
+    for (const QString &given : paths) {
+        const QFileInfo info(given);
+        if (!info.isFile()) {
+            _reportMissingFile(given);
+            continue;
+        }
+        const QString path = info.absoluteFilePath();
+        // Opened again from the file manager, a book already listed under this path keeps its
+        // one row instead of gaining another each time.
+        last = nullptr;
+        for (QListWidgetItem *row : m_bookList->findItems(info.baseName(), Qt::MatchExactly)) {
+            if (row->data(Qt::UserRole).toString() == path)
+                last = row;
+        }
+        if (!last) {
+            _importBook(path);
+            last = m_bookList->item(m_bookList->count() - 1);
+        }
+    }
+    if (last)
+        m_bookList->setCurrentItem(last);
+}
+
 // Opens the last row, unless it is current already.
 void MainWindow::_makeLastRowCurrent()
 {
@@ -723,6 +749,11 @@ void MainWindow::booklist_currentRowChanged(int currentRow)
         m_totalPagesEdit->setText(QString::number(m_book->pageTitles.size()));
         return;
     }
+    _reportMissingFile(path);
+}
+
+void MainWindow::_reportMissingFile(const QString &path)
+{
     // Not modal-blocking: the window goes on, and the box closes itself.
     auto *box = new QMessageBox(QMessageBox::Information, tr("File not found"),
                                 tr("The following file was not found:\n%1").arg(path),

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 #include <DMainWindow>
@@ -31,6 +32,10 @@ public:
     ~MainWindow() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Books handed to the program (a file manager's "Open with"): each one imported as the
+    // library panel imports it, the last one opened. A missing file is reported, not stored.
+    void openBooks(const QStringList &paths);
 
     // Where the window reads the time (the tray's double-click rule); tests set a fake clock.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
@@ -109,6 +114,7 @@ private:
     void _appendBookRow(const QString &name, const QString &path);
     void _makeLastRowCurrent();
     void _showCurrentPage();
+    void _reportMissingFile(const QString &path);
     void _toggleWindowVisible();
     QAction *_viewMenuAction(const QString &name) const;
     QLineEdit *_toolbarEdit(const QString &name) const;
