@@ -175,11 +175,6 @@ void Bookmarks::remove_triggered()
 
 void Bookmarks::clear_triggered()
 {
-    // One click next to "Remove" would lose every bookmark: ask first.
-    if (ModalSeam::question(this, tr("Confirm"),
-                            tr("You are going to clear all bookmarks, continue?")) !=
-        QMessageBox::Yes)
-        return;
     ReaderConfig::Instance()->removeGroup(ConfigKeys::BookmarkGroup);
     if (QStandardItemModel *model = _model())
         model->removeRows(0, model->rowCount());

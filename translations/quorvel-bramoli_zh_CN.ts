@@ -53,14 +53,6 @@
         <source>Record Time</source>
         <translation>添加时间</translation>
     </message>
-    <message>
-        <source>Confirm</source>
-        <translation>确认</translation>
-    </message>
-    <message>
-        <source>You are going to clear all bookmarks, continue?</source>
-        <translation>将清空全部书签，是否继续？</translation>
-    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -94,7 +94,6 @@ private slots:
     void removeOne_data();
     void removeOne();
     void blankRowCannotBeRemovedOrOpened();
-    void clear_data();
     void clear();
     void open_data();
     void open();
@@ -396,24 +395,16 @@ void BookmarksTest::blankRowCannotBeRemovedOrOpened()
     QCOMPARE(ReaderConfig::Instance()->currentBook(), QStringLiteral("alpha"));
 }
 
-void BookmarksTest::clear_data()
-{
-    QTest::addColumn<int>("answer");
-    QTest::newRow("yes") << int(QMessageBox::Yes);
-    QTest::newRow("no") << int(QMessageBox::No);
-}
-
 void BookmarksTest::clear()
 {
-    QFETCH(int, answer);
     addBookmark(QStringLiteral("alpha_第一章_0"));
     addBookmark(QStringLiteral("beta_上/下_2"));
     addBookmark(QStringLiteral("gone_book_第二章_1"));
+    // Clearing asks nothing.
     int questions = 0;
-    ModalSeam::replacements.question = [&questions, answer](QWidget *, const QString &,
-                                                            const QString &) {
+    ModalSeam::replacements.question = [&questions](QWidget *, const QString &, const QString &) {
         ++questions;
-        return QMessageBox::StandardButton(answer);
+        return QMessageBox::No;
     };
     Bookmarks dialog(nullptr);
     ModalSeam::replacements.execMenu = [&dialog](QMenu *, const QPoint &) {
@@ -421,10 +412,9 @@ void BookmarksTest::clear()
     };
     emit table(dialog)->customContextMenuRequested(QPoint(1, 1));
 
-    QCOMPARE(questions, 1);
-    const bool cleared = answer == QMessageBox::Yes;
-    QCOMPARE(storedBookmarks().size(), cleared ? 0 : 3);
-    QCOMPARE(model(dialog)->rowCount(), cleared ? 0 : 3);
+    QCOMPARE(questions, 0);
+    QCOMPARE(storedBookmarks().size(), 0);
+    QCOMPARE(model(dialog)->rowCount(), 0);
     // The headers stay.
     QCOMPARE(table(dialog)->horizontalHeader()->count(), 3);
 }
