@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -52,6 +53,7 @@ Application::Application(int &argc, char **argv) : DApplication(argc, argv)
     setApplicationHomePage(homePageUrl());
     if (!loadTranslator(QList<QLocale>() << QLocale::system()))
         _loadTranslatorBesideProgram();
+    _loadToolkitTranslations();
     setProductName(tr("Quorvel Bramoli"));
     setApplicationDescription(tr("A Chinese novel reader for txt files."));
     setMessageLogging();
@@ -132,6 +134,22 @@ void Application::_aboutToQuit() {}
 // keeps them in build/translations, next to build/src, and an installation under a prefix that
 // is not among the data directories keeps them in the program's data directory
 // (<prefix>/share/<name>/translations): both are found from the program's own directory.
+// Qt's own texts (the Yes and No of a question, the key editor's prompt) in the reader's language.
+void Application::_loadToolkitTranslations()
+{
+    QLocale locale = QLocale::system();
+    // Qt ships one traditional Chinese translation, Taiwan's; Hong Kong and Macau read it too.
+    if (locale.language() == QLocale::Chinese &&
+        locale.script() == QLocale::TraditionalChineseScript)
+        locale = QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan);
+    auto *translator = new QTranslator(this);
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
+}
+
 void Application::_loadTranslatorBesideProgram()
 {
     const QString programDir = applicationDirPath();

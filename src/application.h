@@ -32,4 +32,5 @@ private slots:
 
 private:
     void _loadTranslatorBesideProgram();
+    void _loadToolkitTranslations();
 };

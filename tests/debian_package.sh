@@ -73,6 +73,8 @@ done
 for ts in "$source"/translations/*.ts; do
     expected+=("usr/share/quorvel-bramoli/translations/$(basename "$ts" .ts).qm")
 done
+# Hong Kong reads the traditional translation, installed under its own name too.
+expected+=("usr/share/quorvel-bramoli/translations/quorvel-bramoli_zh_HK.qm")
 difference=$(diff <(printf '%s\n' "${expected[@]}" | sort) \
     <(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort))
 [ -z "$difference" ] || fail "the package's files differ (< missing, > unexpected):

@@ -44,6 +44,8 @@ done
 for ts in "$source"/translations/*.ts; do
     expected+=("share/quorvel-bramoli/translations/$(basename "$ts" .ts).qm")
 done
+# Hong Kong reads the traditional translation, installed under its own name too.
+expected+=("share/quorvel-bramoli/translations/quorvel-bramoli_zh_HK.qm")
 missing_or_extra=$(diff <(printf '%s\n' "${expected[@]}" | sort) \
     <(cd "$top" 2>/dev/null && find . \( -type f -o -type l \) | sed 's|^\./||' | sort))
 [ -z "$missing_or_extra" ] || fail "the installed files differ (< missing, > unexpected):

@@ -24,7 +24,7 @@ build="$top/build"
 packages=(build-essential cmake pkg-config
     qtbase5-dev qttools5-dev qttools5-dev-tools
     libdtkwidget-dev libdtkgui-dev libdtkcore-dev
-    xvfb xauth fonts-wqy-microhei clang-format
+    xvfb xauth fonts-wqy-microhei clang-format qttranslations5-l10n
     appstream desktop-file-utils debhelper)
 
 missing=()

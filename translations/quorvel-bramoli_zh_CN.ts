@@ -226,6 +226,11 @@
         <translation>找不到以下文件：
 %1</translation>
     </message>
+    <message>
+        <source>instructions-address</source>
+        <extracomment>The instructions page in this language: a full address, or one relative to the product&apos;s web page, such as &quot;#zh&quot; for the Chinese half of the user guide that ships with the program. Leave it untranslated to open the web page itself.</extracomment>
+        <translation>#zh</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -244,6 +249,10 @@
     <message>
         <source> not exists</source>
         <translation> 不存在</translation>
+    </message>
+    <message>
+        <source> has no book name, not added</source>
+        <translation> 没有书名，未添加</translation>
     </message>
 </context>
 <context>
