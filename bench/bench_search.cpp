@@ -11,6 +11,7 @@
 #include "benchsupport.h"
 #include "bookbrowser.h"
 #include "booksearcher.h"
+#include "chineseconverter.h"
 #include "novelgen.h"
 #include "utils.h"
 
@@ -23,9 +24,10 @@ namespace
 const char *const Usage = "usage: bench_search [--smoke] [--runs N] [FILE...]\n"
                           "Without files it generates small books in a temporary directory.";
 
-// A word the generated novels use as running text a few thousand times in 200 MB, and a Latin
-// word they never hold (searched ignoring case, as the panel does).
-const char16_t *const Queries[] = {u"第二回合", u"Quorvel"};
+// A word the generated novels use as running text a few thousand times in 200 MB, one whose
+// traditional form differs (後來), and a Latin word they never hold (searched ignoring case, as
+// the panel does).
+const char16_t *const Queries[] = {u"第二回合", u"后来", u"Quorvel"};
 
 struct Options {
     bool smoke = false;
@@ -110,6 +112,25 @@ bool benchFile(const QString &path, const Options &options)
                               Bench::fixed(target, 0)));
         // Every matching line holds at least one place; a search that finds fewer is wrong.
         ok = ok && outcome == BookSearcher::Finished && hits >= grepCount.toInt();
+
+        // As the panel runs it while the book is shown converted: every form of the query.
+        const QStringList forms = ChineseConverter::searchForms(word);
+        Bench::Timing convertedTime;
+        int convertedHits = 0;
+        for (int run = 0; run < options.runs; ++run) {
+            BookSearcher searcher(source, forms);
+            convertedTime.keepBest(
+                Bench::timeCall([&] { searcher.run([](const QVector<SearchHit> &) {}); }),
+                run == 0);
+            convertedHits = searcher.hitCount();
+        }
+        Bench::print(QStringLiteral("    with the forms of both scripts (%1): %2 ms cpu %3 ms "
+                                    "(%4 places), ratio to grep %5")
+                         .arg(forms.size())
+                         .arg(Bench::fixed(convertedTime.wallMs), Bench::fixed(convertedTime.cpuMs))
+                         .arg(convertedHits)
+                         .arg(Bench::fixed(convertedTime.wallMs / grepTime.wallMs, 2)));
+        ok = ok && convertedHits >= hits;
     }
     return ok;
 }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QThread>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -25,49 +27,71 @@ enum Column { ChapterColumn, TextColumn, PageColumn };
 constexpr int BeforeLengthRole = Qt::UserRole + 10;
 constexpr int MatchLengthRole = Qt::UserRole + 11;
 
-// Draws a row's text with the match in bold, the end elided when the column is too narrow.
+// Draws a row's chapter and text in the script the panel shows (converted when first drawn:
+// only the rows looked at pay for it), the match in bold, the end elided when the column is too
+// narrow; the chapter's tip shows it whole.
 class MatchDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    MatchDelegate(const BookSearch *panel, QObject *parent)
+        : QStyledItemDelegate(parent), m_panel(panel)
+    {
+    }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override
     {
+        if (index.column() != ChapterColumn && index.column() != TextColumn) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
-        const QString text = item.text;
-        item.text.clear();
         const QWidget *widget = item.widget;
         QStyle *style = widget ? widget->style() : QApplication::style();
+        const QStringList shown = m_panel->shownRow(index.row());
+        if (index.column() == ChapterColumn) {
+            item.text = shown.value(0);
+            style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+            return;
+        }
+        item.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
-        const int beforeLength = index.data(BeforeLengthRole).toInt();
-        const int matchLength = index.data(MatchLengthRole).toInt();
-        const QString pieces[3] = {text.left(beforeLength), text.mid(beforeLength, matchLength),
-                                   text.mid(beforeLength + matchLength)};
         QRect rect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
         rect.adjust(3, 0, -3, 0);
         QFont bold = item.font;
         bold.setBold(true);
-
         painter->save();
         painter->setClipRect(rect);
         const bool selected = item.state & QStyle::State_Selected;
         painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
         int x = rect.left();
-        for (int i = 0; i < 3 && x < rect.right(); ++i) {
-            const QFont &font = i == 1 ? bold : item.font;
+        for (int i = 1; i < 4 && x < rect.right(); ++i) {
+            const QFont &font = i == 2 ? bold : item.font;
             const QFontMetrics metrics(font);
             painter->setFont(font);
             const int room = rect.right() - x;
-            const QString piece = metrics.elidedText(pieces[i], Qt::ElideRight, room);
+            const QString piece = metrics.elidedText(shown.value(i), Qt::ElideRight, room);
             painter->drawText(QRect(x, rect.top(), room, rect.height()),
                               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, piece);
             x += metrics.horizontalAdvance(piece);
         }
         painter->restore();
     }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.column() == ChapterColumn) {
+            QToolTip::showText(event->globalPos(), m_panel->shownRow(index.row()).value(0), view);
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    const BookSearch *m_panel;
 };
 
 } // namespace
@@ -133,7 +157,7 @@ BookSearch::BookSearch(QWidget *parent) : DDialog(parent)
     m_results->setUniformRowHeights(true);
     m_results->setAlternatingRowColors(true);
     m_results->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_results->setItemDelegateForColumn(TextColumn, new MatchDelegate(m_results));
+    m_results->setItemDelegate(new MatchDelegate(this, m_results));
     QHeaderView *header = m_results->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(ChapterColumn, QHeaderView::Interactive);
@@ -168,15 +192,62 @@ void BookSearch::setBook(const SearchSource &source)
     if (same)
         return;
     _detachSearch();
-    m_results->clear();
+    _clearResults();
     m_progress->setVisible(false);
     m_status->clear();
 }
 
 void BookSearch::setScript(TextScript::Script script)
 {
-    m_script = script;
+    if (script != m_script) {
+        m_script = script;
+        m_shownRows.clear();
+        m_results->viewport()->update();
+    }
     _updateTitle();
+}
+
+QStringList BookSearch::shownRow(int row) const
+{
+    QTreeWidgetItem *item = m_results->topLevelItem(row);
+    if (!item)
+        return {};
+    const auto cached = m_shownRows.constFind(row);
+    if (cached != m_shownRows.cend())
+        return *cached;
+    const QString text = item->text(TextColumn);
+    const int beforeLength = item->data(TextColumn, BeforeLengthRole).toInt();
+    const int matchLength = item->data(TextColumn, MatchLengthRole).toInt();
+    QStringList pieces{item->text(ChapterColumn), text.left(beforeLength),
+                       text.mid(beforeLength, matchLength), text.mid(beforeLength + matchLength)};
+    if (m_script != TextScript::AsWritten) {
+        // One call for the row; no piece holds a line feed, so they come back one a line.
+        const QStringList shown =
+            ChineseConverter::convert(pieces.join(QLatin1Char('\n')), m_script)
+                .split(QLatin1Char('\n'));
+        if (shown.size() == pieces.size())
+            pieces = shown;
+    }
+    m_shownRows.insert(row, pieces);
+    return pieces;
+}
+
+QString BookSearch::shownText(int row, int column) const
+{
+    const QStringList shown = shownRow(row);
+    if (shown.isEmpty())
+        return QString();
+    if (column == ChapterColumn)
+        return shown.at(0);
+    if (column == TextColumn)
+        return shown.at(1) + shown.at(2) + shown.at(3);
+    return m_results->topLevelItem(row)->text(column);
+}
+
+void BookSearch::_clearResults()
+{
+    m_results->clear();
+    m_shownRows.clear();
 }
 
 void BookSearch::_updateTitle()
@@ -189,7 +260,7 @@ void BookSearch::_updateTitle()
 void BookSearch::startSearch()
 {
     _detachSearch();
-    m_results->clear();
+    _clearResults();
     const QString query = m_query->text().trimmed();
     if (query.isEmpty()) {
         m_status->setText(tr("Type the text to look for."));
@@ -204,7 +275,7 @@ void BookSearch::startSearch()
                                   ? QStringList{query}
                                   : ChineseConverter::searchForms(query);
 
-    auto *searcher = new BookSearcher(m_source, forms, m_script);
+    auto *searcher = new BookSearcher(m_source, forms);
     searcher->setSearchId(++m_searchId);
     m_stop = searcher->stopFlag();
     auto *thread = new QThread;
@@ -267,14 +338,13 @@ void BookSearch::searcher_hitsFound(int search, const QVector<SearchHit> &hits)
     for (const SearchHit &hit : hits) {
         auto *row = new QTreeWidgetItem;
         row->setText(ChapterColumn, hit.title);
-        row->setToolTip(ChapterColumn, hit.title);
         row->setData(ChapterColumn, PageRole, hit.page);
         row->setData(ChapterColumn, OffsetRole, hit.offset);
         row->setData(ChapterColumn, CharOffsetRole, hit.charOffset);
         row->setData(ChapterColumn, MatchedRole, hit.matched);
-        row->setText(TextColumn, hit.before + hit.shownMatch + hit.after);
+        row->setText(TextColumn, hit.before + hit.matched + hit.after);
         row->setData(TextColumn, BeforeLengthRole, hit.before.size());
-        row->setData(TextColumn, MatchLengthRole, hit.shownMatch.size());
+        row->setData(TextColumn, MatchLengthRole, hit.matched.size());
         row->setText(PageColumn, QString::number(hit.page + 1));
         row->setTextAlignment(PageColumn, Qt::AlignRight | Qt::AlignVCenter);
         rows.append(row);

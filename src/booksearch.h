@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QVector>
 
@@ -39,6 +40,10 @@ public:
     // other script.
     void setScript(TextScript::Script script);
     bool isSearching() const { return m_stop != nullptr; }
+    // What a result row shows, in the panel's script: its chapter and its text (column 0, 1),
+    // or the chapter, the text before the match, the match and the text after it (shownRow).
+    QString shownText(int row, int column) const;
+    QStringList shownRow(int row) const;
 
     // Item data roles of a result row (column 0).
     enum Role { PageRole = Qt::UserRole, OffsetRole, CharOffsetRole, MatchedRole };
@@ -63,6 +68,7 @@ protected:
 
 private:
     void _detachSearch();
+    void _clearResults();
     void _showCount(const QString &text);
     void _updateTitle();
 
@@ -79,4 +85,6 @@ private:
     QPointer<QThread> m_thread;
     // Threads of searches told to stop that may still be finishing.
     QVector<QPointer<QThread>> m_stopping;
+    // Rows converted to the script shown so far, by row.
+    mutable QHash<int, QStringList> m_shownRows;
 };

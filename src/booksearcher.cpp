@@ -217,9 +217,7 @@ struct BookSearcher::Pattern {
     }
 };
 
-BookSearcher::BookSearcher(const SearchSource &source, const QStringList &forms,
-                           TextScript::Script script)
-    : m_source(source), m_script(script)
+BookSearcher::BookSearcher(const SearchSource &source, const QStringList &forms) : m_source(source)
 {
     for (const QString &form : forms) {
         // Lines are searched one at a time: a line break cannot be part of a match.
@@ -262,25 +260,18 @@ int BookSearcher::_pageOf(qint64 offset) const
     return int(it - positions.cbegin()) - 1;
 }
 
-QString BookSearcher::_shown(const QString &text) const
+void BookSearcher::_emit(const std::function<void(const QVector<SearchHit> &)> &found,
+                         const QVector<SearchHit> &batch) const
 {
-    return ChineseConverter::convert(text, m_script);
-}
-
-QString BookSearcher::_shownTitle(int page)
-{
-    if (page != m_titlePage) {
-        m_titlePage = page;
-        m_title = _shown(m_source.pageTitles.value(page));
-    }
-    return m_title;
+    if (!batch.isEmpty())
+        found(batch);
 }
 
 bool BookSearcher::_accept(SearchHit &hit, QVector<SearchHit> &batch)
 {
     if (m_hitCount >= MaxHits)
         return false;
-    hit.title = _shownTitle(hit.page);
+    hit.title = m_source.pageTitles.value(hit.page);
     batch.append(hit);
     ++m_hitCount;
     return true;
@@ -422,9 +413,8 @@ BookSearcher::_searchBytes(const std::function<void(const QVector<SearchHit> &)>
         const bool cutAfter = end < available && data[end] != '\n' && data[end] != '\r';
         const QString before = leadingTrimmed(plainContext(decode(start, at - start)));
         const QString after = plainContext(decode(at + length, end - at - length));
-        hit.before = _shown(keepEnd(before, CharsBefore, cutBefore && !before.isEmpty()));
-        hit.shownMatch = _shown(plainContext(hit.matched));
-        hit.after = _shown(keepStart(after, CharsAfter, cutAfter));
+        hit.before = keepEnd(before, CharsBefore, cutBefore && !before.isEmpty());
+        hit.after = keepStart(after, CharsAfter, cutAfter);
         return hit;
     };
 
@@ -460,15 +450,13 @@ BookSearcher::_searchBytes(const std::function<void(const QVector<SearchHit> &)>
                 continue;
             SearchHit hit = makeHit(candidate.at, candidate.length, length);
             if (!_accept(hit, batch)) {
-                if (!batch.isEmpty())
-                    found(batch);
+                _emit(found, batch);
                 return Capped;
             }
             acceptedEnd = candidate.at + candidate.length;
             walked = qMax(walked, acceptedEnd);
         }
-        if (!batch.isEmpty())
-            found(batch);
+        _emit(found, batch);
 
         const int permille = fileSize > 0 ? int((base + searchEnd) * 1000 / fileSize) : 1000;
         if (progress && permille != lastPermille) {
@@ -543,18 +531,15 @@ BookSearcher::_searchDecoded(const std::function<void(const QVector<SearchHit> &
                 leadingTrimmed(plainContext(text.mid(lineStart, match.at - lineStart)));
             const int afterStart = match.at + match.length;
             const QString after = plainContext(text.mid(afterStart, lineEnd - afterStart));
-            hit.before = _shown(keepEnd(before, CharsBefore, false));
-            hit.shownMatch = _shown(plainContext(hit.matched));
-            hit.after = _shown(keepStart(after, CharsAfter, false));
+            hit.before = keepEnd(before, CharsBefore, false);
+            hit.after = keepStart(after, CharsAfter, false);
             if (!_accept(hit, batch)) {
-                if (!batch.isEmpty())
-                    found(batch);
+                _emit(found, batch);
                 return Capped;
             }
             takenEnd = match.at + match.length;
         }
-        if (!batch.isEmpty())
-            found(batch);
+        _emit(found, batch);
         const int permille = fileSize > 0 ? int(end * 1000 / fileSize) : 1000;
         if (progress && permille != lastPermille) {
             lastPermille = permille;

@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <QVector>
 
-#include "chineseconverter.h"
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -31,10 +29,9 @@ struct SearchHit {
     qint64 offset = -1;  // the match's first byte in the file
     int charOffset = -1; // the match in its page's text as written; -1 until worked out
     QString matched;     // the match as written
-    QString title;       // the page's title, shown in the search's script
-    QString before;      // the text just before the match on its line, in the search's script
-    QString shownMatch;  // the match in the search's script
-    QString after;       // the text just after the match on its line, in the search's script
+    QString title;       // the page's title
+    QString before;      // the text just before the match on its line, its start cut ("…")
+    QString after;       // the text just after the match on its line, its end cut
 };
 Q_DECLARE_METATYPE(SearchHit)
 Q_DECLARE_METATYPE(QVector<SearchHit>)
@@ -51,10 +48,9 @@ public:
     static constexpr int MaxHits = 10000;
     enum Outcome { Finished, Stopped, Capped, Failed };
 
-    // `forms` are the texts to look for (the query, and its other scripts); `script` is the
-    // script the titles and the text around each match are given in.
-    BookSearcher(const SearchSource &source, const QStringList &forms,
-                 TextScript::Script script = TextScript::AsWritten);
+    // `forms` are the texts to look for: the query, and its other scripts. Everything a match
+    // reports is as written (a view converts what it shows of it).
+    BookSearcher(const SearchSource &source, const QStringList &forms);
 
     // The whole search. `found` gets the matches a batch at a time, in the order of the file;
     // `progress` the share of the file searched so far, in thousandths.
@@ -94,16 +90,13 @@ private:
     Outcome _searchDecoded(const std::function<void(const QVector<SearchHit> &)> &found,
                            const std::function<void(int)> &progress);
     int _pageOf(qint64 offset) const;
-    QString _shownTitle(int page);
-    QString _shown(const QString &text) const;
+    void _emit(const std::function<void(const QVector<SearchHit> &)> &found,
+               const QVector<SearchHit> &batch) const;
     bool _accept(SearchHit &hit, QVector<SearchHit> &batch);
 
     SearchSource m_source;
     QStringList m_forms;
-    TextScript::Script m_script;
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
     int m_searchId = 0;
     int m_hitCount = 0;
-    int m_titlePage = -1;
-    QString m_title;
 };

@@ -1211,6 +1211,7 @@ void MainWindow::_initReadingAids()
     menu->insertMenu(before, scriptMenu);
 
     m_readingPlace = new ReadingPlace(this, m_textView, [this]() { return m_book.get(); });
+    connect(m_textView, SIGNAL(pageTextChanged()), this, SLOT(view_pageTextChanged()));
     // After the book list's own connection: the book of the row is open by then.
     connect(m_bookList, SIGNAL(currentRowChanged(int)), this, SLOT(reading_book_opened()));
 }
@@ -1240,6 +1241,17 @@ void MainWindow::reading_book_opened()
     _showBookTitle();
     if (m_bookSearch)
         m_bookSearch->setBook(_searchSource());
+}
+
+// While the book is shown converted, the next page is converted ahead, as the reader reads this
+// one: turning to it then shows it at once.
+void MainWindow::view_pageTextChanged()
+{
+    if (m_textView->chineseScript() == TextScript::AsWritten || !m_book->textCodec)
+        return;
+    const int next = m_book->currentPage + 1;
+    if (next > 0 && next < m_book->pageTitles.size())
+        m_textView->prepareText(m_book->pageContent(next));
 }
 
 void MainWindow::search_in_book()

@@ -96,6 +96,7 @@ private slots:
     void search_result_chosen(int page, int charOffset, const QString &matched);
     void chinese_script_triggered(QAction *action);
     void reading_book_opened();
+    void view_pageTextChanged();
 
 private:
     void init_ui();

@@ -11,9 +11,13 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QThreadPool>
 
 #include "readerconfig.h"
 #include "utils.h"
+
+#include <condition_variable>
+#include <mutex>
 
 namespace
 {
@@ -316,7 +320,7 @@ void TextContent::setPlainText(const QString &text)
 {
     emit pageTextAboutToChange();
     m_text = text;
-    m_shown = ChineseConverter::convert(m_text, m_script);
+    m_shown = _shownFor(m_text);
     refresh();
     emit pageTextChanged();
 }
@@ -469,6 +473,53 @@ void TextContent::_translate()
 }
 
 // ---- The script shown, and places in the page ----
+
+// A text being converted on another thread, and its result once there.
+struct TextContent::PreparedText {
+    QString text;
+    TextScript::Script script = TextScript::AsWritten;
+    QString shown;
+    bool done = false;
+    std::mutex mutex;
+    std::condition_variable finished;
+};
+
+void TextContent::prepareText(const QString &text)
+{
+    // A page of a book without headings can be the whole book: converting it ahead would only
+    // keep a core busy (and the program from quitting) for a page that may never be shown.
+    constexpr int LargestPrepared = 256 * 1024;
+    if (m_script == TextScript::AsWritten || text.isEmpty() || text.size() > LargestPrepared) {
+        m_prepared.reset();
+        return;
+    }
+    auto prepared = std::make_shared<PreparedText>();
+    prepared->text = text;
+    prepared->script = m_script;
+    m_prepared = prepared;
+    QThreadPool::globalInstance()->start([prepared]() {
+        const QString shown = ChineseConverter::convert(prepared->text, prepared->script);
+        {
+            std::lock_guard<std::mutex> lock(prepared->mutex);
+            prepared->shown = shown;
+            prepared->done = true;
+        }
+        prepared->finished.notify_all();
+    });
+}
+
+QString TextContent::_shownFor(const QString &text)
+{
+    if (m_script == TextScript::AsWritten)
+        return text;
+    std::shared_ptr<PreparedText> prepared = std::move(m_prepared);
+    if (prepared && prepared->script == m_script && prepared->text == text) {
+        std::unique_lock<std::mutex> lock(prepared->mutex);
+        prepared->finished.wait(lock, [&prepared] { return prepared->done; });
+        return prepared->shown;
+    }
+    return ChineseConverter::convert(text, m_script);
+}
 
 void TextContent::setChineseScript(TextScript::Script script)
 {

@@ -9,6 +9,8 @@
 #include "chineseconverter.h"
 #include "readerconfig.h"
 
+#include <memory>
+
 class QMenu;
 
 // The page view: keeps the page text and its own style values and renders them as one
@@ -29,6 +31,10 @@ public:
     void setChineseScript(TextScript::Script script);
     TextScript::Script chineseScript() const { return m_script; }
     QString shownText() const { return m_shown; }
+    // Starts converting `text` to the script shown on another thread: the page that will most
+    // likely be shown next, so that showing it does not wait for the conversion. Only the last
+    // text prepared is kept.
+    void prepareText(const QString &text);
 
     // Places in the page are character offsets in the page text as written. The view lays the
     // page out first where it must.
@@ -87,6 +93,8 @@ private slots:
     void _translate();
 
 private:
+    struct PreparedText;
+    QString _shownFor(const QString &text);
     int _writtenToShown(int offset) const;
     int _shownToWritten(int offset) const;
     int _documentPosition(int shownOffset) const;
@@ -106,4 +114,5 @@ private:
     QString m_html;
     TextScript::Script m_script = TextScript::AsWritten;
     QString m_shown; // the page text in the script shown; shares m_text when as written
+    std::shared_ptr<PreparedText> m_prepared;
 };

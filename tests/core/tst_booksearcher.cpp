@@ -94,10 +94,9 @@ struct Run {
     QVector<SearchHit> hits;
 };
 
-Run search(const SearchSource &source, const QStringList &forms,
-           TextScript::Script script = TextScript::AsWritten)
+Run search(const SearchSource &source, const QStringList &forms)
 {
-    BookSearcher searcher(source, forms, script);
+    BookSearcher searcher(source, forms);
     Run run;
     run.outcome = searcher.run([&run](const QVector<SearchHit> &hits) { run.hits += hits; });
     return run;
@@ -303,7 +302,7 @@ void TestBookSearcher::contextAroundMatch()
     QCOMPARE(run.hits.size(), 2);
     // The line's indent and line end are left out.
     QCOMPARE(run.hits.at(0).before, str(u"他说："));
-    QCOMPARE(run.hits.at(0).shownMatch, str(u"呼兰河"));
+    QCOMPARE(run.hits.at(0).matched, str(u"呼兰河"));
     QCOMPARE(run.hits.at(0).after, str(u"的冬天。"));
     QCOMPARE(run.hits.at(0).title, str(u"序言"));
     // A long line is cut on both sides, and says so.
@@ -382,23 +381,21 @@ void TestBookSearcher::notPresent()
     QCOMPARE(search(book.source, {str(u"\U0001F600")}).hits.size(), 0);
 }
 
-// While the book is shown converted, a query in one script finds the other; the text around a
-// match and the title come in the script shown, the match itself as written.
+// While the book is shown converted, a query in one script finds the other; what a match
+// reports stays as written.
 void TestBookSearcher::otherScriptFound()
 {
-    if (!ChineseConverter::isAvailable(TextScript::Traditional))
-        QSKIP("OpenCC's data is not installed");
     const Book book = writeBook(QStringLiteral("trad.txt"),
                                 {str(u"序言\n"), str(u"第一章 頭髮\n她的頭髮很長。\n")}, "UTF-8");
     QCOMPARE(search(book.source, {str(u"头发")}).hits.size(), 0);
     const QStringList forms = ChineseConverter::searchForms(str(u"头发"));
     QVERIFY(forms.contains(str(u"頭髮")));
-    const Run run = search(book.source, forms, TextScript::Simplified);
+    const Run run = search(book.source, forms);
     QCOMPARE(readable(places(book.source, run.hits)),
              readable((QVector<Expected>{{1, 4, str(u"頭髮")}, {1, 9, str(u"頭髮")}})));
-    QCOMPARE(run.hits.at(0).title, str(u"第一章 头发"));
+    QCOMPARE(run.hits.at(0).title, str(u"第一章 頭髮"));
     QCOMPARE(run.hits.at(1).before, str(u"她的"));
-    QCOMPARE(run.hits.at(1).shownMatch, str(u"头发"));
+    QCOMPARE(run.hits.at(1).after, str(u"很長。"));
 }
 
 void TestBookSearcher::missingFileFails()

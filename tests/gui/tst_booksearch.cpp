@@ -207,6 +207,10 @@ void BookSearchTest::choosingResultSelectsMatch()
     QTRY_VERIFY(!search->isSearching());
     QTreeWidget *tree = results(*search);
     QCOMPARE(tree->topLevelItemCount(), 5);
+    // Rows show the chapter and the text in the script of the page.
+    QCOMPARE(search->shownText(3, 0), str(u"第2章 ") + selected);
+    QCOMPARE(search->shownText(4, 1), search->shownRow(4).at(1) + selected);
+    QCOMPARE(search->shownRow(4).at(2), selected);
 
     for (const int row : {2, 4, 1}) {
         emit tree->itemActivated(tree->topLevelItem(row), 1);
