@@ -103,8 +103,8 @@ BookSearch::BookSearch(QWidget *parent) : DDialog(parent)
 
     setObjectName(QStringLiteral("booksearch"));
     setModal(false);
-    setMinimumSize(640, 440);
-    resize(760, 520);
+    // Room for a chapter title, a line of text around the match and the page number.
+    setMinimumSize(800, 540);
     _updateTitle();
 
     auto *content = new QWidget(this);
