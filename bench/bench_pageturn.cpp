@@ -150,13 +150,15 @@ int main(int argc, char *argv[])
                      .arg(Bench::fixed(Bench::median(times), 2), Bench::fixed(times.first(), 2),
                           Bench::fixed(times.last(), 2))
                      .arg(smoke ? 1 : ReaderPauseMs));
-    Bench::print(QStringLiteral("  %1 turns shown in traditional Chinese: median %2 ms, fastest "
-                                "%3 ms, slowest %4 ms; the median %5 ms above the turns as written")
-                     .arg(turns)
-                     .arg(Bench::fixed(Bench::median(convertedTimes), 2),
-                          Bench::fixed(convertedTimes.first(), 2),
-                          Bench::fixed(convertedTimes.last(), 2),
-                          Bench::fixed(Bench::median(convertedTimes) - Bench::median(times), 2)));
+    const double difference = Bench::median(convertedTimes) - Bench::median(times);
+    Bench::print(
+        QStringLiteral("  %1 turns shown in traditional Chinese: median %2 ms, fastest "
+                       "%3 ms, slowest %4 ms (median %5%6 ms against the turns as "
+                       "written)")
+            .arg(turns)
+            .arg(Bench::fixed(Bench::median(convertedTimes), 2),
+                 Bench::fixed(convertedTimes.first(), 2), Bench::fixed(convertedTimes.last(), 2),
+                 difference >= 0 ? QStringLiteral("+") : QString(), Bench::fixed(difference, 2)));
     Bench::print(QStringLiteral("  the conversion alone: median %1 ms a page (pages of %2 "
                                 "characters on average), slowest %3 ms")
                      .arg(Bench::fixed(Bench::median(conversions), 2))
