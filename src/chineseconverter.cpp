@@ -48,6 +48,7 @@ opencc_t openConfig(Config config)
 struct Converter {
     std::once_flag started;
     std::shared_future<opencc_t> handle;
+    bool background = false; // loading on a thread of its own
     std::mutex use;
 };
 
@@ -59,11 +60,29 @@ Converter &converter(Config config)
     return converters[config];
 }
 
+// A load still running in the background when the process ends would go on while the libraries'
+// own data is being torn down: the process waits for it first.
+struct BackgroundLoads {
+    ~BackgroundLoads()
+    {
+        for (int config = 0; config < ConfigCount; ++config) {
+            Converter &c = converter(Config(config));
+            if (c.background)
+                c.handle.wait();
+        }
+    }
+};
+
 void start(Config config, std::launch how)
 {
     Converter &c = converter(config);
-    std::call_once(c.started,
-                   [&c, config, how] { c.handle = std::async(how, openConfig, config).share(); });
+    std::call_once(c.started, [&c, config, how] {
+        if (how == std::launch::async) {
+            static BackgroundLoads waitAtExit;
+            c.background = true;
+        }
+        c.handle = std::async(how, openConfig, config).share();
+    });
 }
 
 opencc_t handleOf(Config config)
