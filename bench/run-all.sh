@@ -7,7 +7,8 @@
 #
 # BUILD_DIR defaults to build/; configure it with -DCMAKE_BUILD_TYPE=Release for figures worth
 # quoting. Without files, four 200 MB novels (UTF-8 and GBK, LF and CRLF) are generated into a
-# temporary directory, removed at the end; the page-turn benchmark uses the first file.
+# temporary directory, removed at the end; the page-turn benchmark uses the first file, the
+# search benchmark all of them.
 # --smoke runs everything once on tiny generated books (the test suite does this).
 set -euo pipefail
 
@@ -28,7 +29,7 @@ while [ $# -gt 0 ]; do
         shift
         ;;
     -h | --help)
-        sed -n '3,11p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '3,12p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     -*)
@@ -41,7 +42,7 @@ while [ $# -gt 0 ]; do
 done
 
 bin="$build/bench"
-for program in bench_gennovel bench_paging bench_view bench_pageturn; do
+for program in bench_gennovel bench_paging bench_view bench_pageturn bench_search; do
     if [ ! -x "$bin/$program" ]; then
         echo "run-all.sh: $bin/$program is missing: build $build first" >&2
         exit 1
@@ -62,9 +63,11 @@ flags=()
 [ "$smoke" -eq 1 ] && flags+=(--smoke)
 paging_flags=("${flags[@]}")
 view_flags=("${flags[@]}")
+search_flags=("${flags[@]}")
 if [ -n "$runs" ] && [ "$smoke" -eq 0 ]; then
     paging_flags+=(--runs "$runs")
     view_flags+=(--runs "$runs")
+    search_flags+=(--runs "$runs")
 fi
 
 echo "Quorvel Bramoli benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC')"
@@ -98,4 +101,6 @@ echo
 "$bin/bench_view" "${view_flags[@]}" || status=1
 echo
 "$bin/bench_pageturn" "${flags[@]}" "${files[0]}" || status=1
+echo
+"$bin/bench_search" "${search_flags[@]}" "${files[@]}" || status=1
 exit $status

@@ -9,6 +9,7 @@
 #include <QTextBrowser>
 
 #include "bookbrowser.h"
+#include "chineseconverter.h"
 #include "readerconfig.h"
 
 namespace
@@ -44,7 +45,18 @@ BookContents::BookContents(BookBrowser *book, QWidget *parent) : DDialog(parent)
     connect(m_tocList, SIGNAL(currentRowChanged(int)), this, SLOT(toc_list_currentRowChanged(int)));
     connect(m_tocList, SIGNAL(itemDoubleClicked(QListWidgetItem *)), this,
             SLOT(toc_list_itemDoubleClicked(QListWidgetItem *)));
-    for (const QString &title : m_book->pageTitles) {
+    m_script = TextScript::fromSetting(ReaderConfig::Instance()->chineseScript());
+    // Converted all at once: one call for thousands of titles instead of one call each. Titles
+    // are single lines, so the line feeds between them come back where they were.
+    QStringList titles = m_book->pageTitles;
+    if (m_script != TextScript::AsWritten) {
+        const QStringList converted =
+            ChineseConverter::convert(titles.join(QLatin1Char('\n')), TextScript::Script(m_script))
+                .split(QLatin1Char('\n'));
+        if (converted.size() == titles.size())
+            titles = converted;
+    }
+    for (const QString &title : qAsConst(titles)) {
         auto *item = new QListWidgetItem(title);
         item->setSizeHint(QSize(100, 30));
         m_tocList->addItem(item);
@@ -84,7 +96,8 @@ void BookContents::toc_list_currentRowChanged(int currentRow)
         return;
     // Plain text: a chapter that begins like markup must not be rendered, nor make the browser
     // load the files it names.
-    m_preview->setPlainText(m_book->pagePreview(currentRow, PreviewBytes) +
+    m_preview->setPlainText(ChineseConverter::convert(m_book->pagePreview(currentRow, PreviewBytes),
+                                                      TextScript::Script(m_script)) +
                             QStringLiteral("......\n"));
 }
 

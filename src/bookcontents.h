@@ -22,6 +22,8 @@ private slots:
 
 private:
     BookBrowser *m_book;
+    // The script the reader shows the book in: titles and previews are shown in it.
+    int m_script = 0;
     QListWidget *m_tocList = nullptr;
     QTextBrowser *m_preview = nullptr;
 };

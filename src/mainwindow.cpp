@@ -10,6 +10,7 @@
 #include <QDockWidget>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QTextCodec>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -38,8 +40,11 @@
 #include "bookbrowser.h"
 #include "bookcontents.h"
 #include "bookmarks.h"
+#include "booksearch.h"
+#include "chineseconverter.h"
 #include "modalseam.h"
 #include "readerconfig.h"
+#include "readingplace.h"
 #include "shotcutsettings.h"
 #include "textcontent.h"
 #include "utils.h"
@@ -138,6 +143,7 @@ void MainWindow::init_ui()
     _initLibraryPanel();
     _initTextView();
     _initTrayIcon();
+    _initReadingAids();
 }
 
 void MainWindow::_initWindow()
@@ -526,6 +532,13 @@ void MainWindow::init_shortcuts()
             if (QAction *action = button->defaultAction())
                 _applyStoredShortcut(action);
         }
+    }
+    // Entries of the title bar's menu keep their keys on the window's own actions.
+    for (const WindowCommand &command : windowCommands()) {
+        if (command.bar != WindowCommand::TitleMenu)
+            continue;
+        if (auto *action = findChild<QAction *>(command.objectName()))
+            _applyStoredShortcut(action);
     }
 }
 
@@ -1180,4 +1193,141 @@ void MainWindow::view_instructions()
 void MainWindow::send_feedback()
 {
     QDesktopServices::openUrl(QUrl(Application::homePageUrl(), QUrl::TolerantMode));
+}
+
+// ---- Search in the book, the place inside a page and the script shown ----
+
+void MainWindow::_initReadingAids()
+{
+    // The script first, so that the first page is shown in it; its tables load meanwhile.
+    const TextScript::Script script =
+        TextScript::fromSetting(ReaderConfig::Instance()->chineseScript());
+    ChineseConverter::preload(script);
+    m_textView->setChineseScript(script);
+
+    // "Search in Book" and "Chinese Script" join the title bar's menu after "Bookmarks".
+    QMenu *menu = titlebar()->menu();
+    QAction *before = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->isSeparator()) {
+            before = action;
+            break;
+        }
+    }
+    const WindowCommand &searchCommand = *findWindowCommand(QStringLiteral("searchinbook"));
+    auto *search = new QAction(tr(searchCommand.caption), menu);
+    connect(search, SIGNAL(triggered()), this, searchCommand.slot);
+    _setUpCommand(search, searchCommand);
+    menu->insertAction(before, search);
+
+    auto *scriptMenu = new QMenu(tr("Chinese Script"), menu);
+    scriptMenu->setObjectName(QStringLiteral("chinesescript"));
+    auto *scripts = new QActionGroup(scriptMenu);
+    scripts->setExclusive(true);
+    const std::pair<TextScript::Script, const char *> entries[] = {
+        {TextScript::AsWritten, QT_TR_NOOP("As Written")},
+        {TextScript::Simplified, QT_TR_NOOP("Simplified")},
+        {TextScript::Traditional, QT_TR_NOOP("Traditional")},
+    };
+    for (const auto &entry : entries) {
+        QAction *action = scriptMenu->addAction(tr(entry.second));
+        action->setObjectName(QStringLiteral("script_") +
+                              TextScript::settingValue(entry.first).toLower());
+        action->setData(int(entry.first));
+        action->setCheckable(true);
+        action->setChecked(entry.first == script);
+        scripts->addAction(action);
+    }
+    connect(scripts, SIGNAL(triggered(QAction *)), this, SLOT(chinese_script_triggered(QAction *)));
+    menu->insertMenu(before, scriptMenu);
+
+    m_readingPlace = new ReadingPlace(this, m_textView, [this]() { return m_book.get(); });
+    connect(m_textView, SIGNAL(pageTextChanged()), this, SLOT(view_pageTextChanged()));
+    // After the book list's own connection: the book of the row is open by then.
+    connect(m_bookList, SIGNAL(currentRowChanged(int)), this, SLOT(reading_book_opened()));
+}
+
+SearchSource MainWindow::_searchSource() const
+{
+    SearchSource source;
+    source.bookName = m_book->bookName;
+    if (!m_book->textCodec || !m_book->bookFile)
+        return source;
+    source.path = m_book->bookFile->fileName();
+    source.codecName = m_book->textCodec->name();
+    source.pagePositions = m_book->pagePositions;
+    source.pageTitles = m_book->pageTitles;
+    return source;
+}
+
+void MainWindow::_showBookTitle()
+{
+    if (!m_book->bookName.isEmpty())
+        titlebar()->setTitle(
+            ChineseConverter::convert(m_book->bookName, m_textView->chineseScript()));
+}
+
+void MainWindow::reading_book_opened()
+{
+    _showBookTitle();
+    if (m_bookSearch)
+        m_bookSearch->setBook(_searchSource());
+}
+
+// While the book is shown converted, the next page is converted ahead, as the reader reads this
+// one: turning to it then shows it at once.
+void MainWindow::view_pageTextChanged()
+{
+    if (m_textView->chineseScript() == TextScript::AsWritten || !m_book->textCodec)
+        return;
+    const int next = m_book->currentPage + 1;
+    if (next > 0 && next < m_book->pageTitles.size())
+        m_textView->prepareText(m_book->pageContent(next));
+}
+
+void MainWindow::search_in_book()
+{
+    if (!m_bookSearch) {
+        m_bookSearch = new BookSearch(this);
+        connect(m_bookSearch, SIGNAL(resultChosen(int, int, const QString &)), this,
+                SLOT(search_result_chosen(int, int, const QString &)));
+    }
+    m_bookSearch->setScript(m_textView->chineseScript());
+    m_bookSearch->setBook(m_bookList->currentRow() == -1 ? SearchSource() : _searchSource());
+    m_bookSearch->show();
+    m_bookSearch->raise();
+    m_bookSearch->activateWindow();
+    if (auto *query = m_bookSearch->findChild<QLineEdit *>(QStringLiteral("searchquery"))) {
+        query->setFocus(Qt::OtherFocusReason);
+        query->selectAll();
+    }
+}
+
+void MainWindow::search_result_chosen(int page, int charOffset, const QString &matched)
+{
+    // Results of a book that is no longer open lead nowhere.
+    if (!m_bookSearch || m_bookSearch->bookName() != m_book->bookName || !m_book->textCodec)
+        return;
+    if (!m_book->moveToPage(page))
+        return;
+    _showCurrentPage();
+    const QString shown = ChineseConverter::convert(matched, m_textView->chineseScript());
+    m_textView->selectMatch(charOffset, matched.size(), {shown, matched});
+}
+
+void MainWindow::chinese_script_triggered(QAction *action)
+{
+    if (!action)
+        return;
+    const auto script = TextScript::Script(action->data().toInt());
+    ReaderConfig::Instance()->setValue(ConfigKeys::ReadingGroup, ConfigKeys::ChineseScript,
+                                       TextScript::settingValue(script));
+    // The reader stays on the line they were reading.
+    const int offset = m_textView->text().isEmpty() ? 0 : m_textView->firstVisibleOffset();
+    m_textView->setChineseScript(script);
+    if (offset > 0)
+        m_textView->scrollToOffset(offset);
+    _showBookTitle();
+    if (m_bookSearch)
+        m_bookSearch->setScript(script);
 }

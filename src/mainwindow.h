@@ -18,8 +18,11 @@ class QLineEdit;
 class QListWidget;
 class QMenu;
 class QToolBar;
+struct SearchSource;
 class AutoScroller;
 class BookBrowser;
+class BookSearch;
+class ReadingPlace;
 class TextContent;
 struct WindowCommand;
 
@@ -93,6 +96,13 @@ private slots:
     void view_instructions();
     void send_feedback();
 
+    // Search in the book, the place inside a page and the script the book is shown in.
+    void search_in_book();
+    void search_result_chosen(int page, int charOffset, const QString &matched);
+    void chinese_script_triggered(QAction *action);
+    void reading_book_opened();
+    void view_pageTextChanged();
+
 private:
     void init_ui();
     void init_shortcuts();
@@ -123,6 +133,9 @@ private:
     QAction *_autoscrollAction() const;
     void _autoscrollFromViewBottom();
     void _autoscrollStepDown();
+    void _initReadingAids();
+    void _showBookTitle();
+    SearchSource _searchSource() const;
 
     QToolBar *m_toolbar = nullptr;
     QDockWidget *m_libraryPanel = nullptr;
@@ -140,4 +153,6 @@ private:
     QSystemTrayIcon *m_trayIcon = nullptr;
     QDateTime m_lastTrayClick;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
+    BookSearch *m_bookSearch = nullptr;
+    ReadingPlace *m_readingPlace = nullptr;
 };

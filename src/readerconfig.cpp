@@ -174,6 +174,13 @@ QString ReaderConfig::searchEngine() const
         .toString();
 }
 
+QString ReaderConfig::chineseScript() const
+{
+    return value(ConfigKeys::ReadingGroup, ConfigKeys::ChineseScript,
+                 ConfigKeys::DefaultChineseScript)
+        .toString();
+}
+
 void ReaderConfig::addBook(const QString &path) const
 {
     const QFileInfo info(path);
@@ -251,7 +258,39 @@ bool ReaderConfig::isReservedReadingKey(const QString &name)
         ConfigKeys::RemoveEmptyLine,  ConfigKeys::DarkMode,         ConfigKeys::TextColorR,
         ConfigKeys::TextColorG,       ConfigKeys::TextColorB,       ConfigKeys::TextColorA,
         ConfigKeys::BackgroundColorR, ConfigKeys::BackgroundColorG, ConfigKeys::BackgroundColorB,
-        ConfigKeys::BackgroundColorA,
+        ConfigKeys::BackgroundColorA, ConfigKeys::ChineseScript,
     };
     return name.isEmpty() || reserved.contains(name);
+}
+
+ReaderConfig::Place ReaderConfig::bookPlace(const QString &book) const
+{
+    Place place;
+    if (book.isEmpty())
+        return place;
+    // "page:offset", both decimal and not negative; anything else is no place.
+    const QString stored = value(ConfigKeys::OffsetGroup, book, QString()).toString();
+    const int colon = stored.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return place;
+    bool pageOk = false;
+    bool offsetOk = false;
+    const int page = stored.leftRef(colon).toInt(&pageOk, 10);
+    const int offset = stored.midRef(colon + 1).toInt(&offsetOk, 10);
+    if (!pageOk || !offsetOk || page < 0 || offset < 0)
+        return place;
+    place.valid = true;
+    place.page = page;
+    place.offset = offset;
+    return place;
+}
+
+bool ReaderConfig::setBookPlace(const QString &book, int page, int offset) const
+{
+    // An empty key would stand for the whole group.
+    if (book.isEmpty() || page < 0 || offset < 0)
+        return false;
+    setValue(ConfigKeys::OffsetGroup, book,
+             QString::number(page) + QLatin1Char(':') + QString::number(offset));
+    return true;
 }

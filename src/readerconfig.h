@@ -44,6 +44,8 @@ inline const QString BackgroundColorR = QStringLiteral("BackgroundColorR");
 inline const QString BackgroundColorG = QStringLiteral("BackgroundColorG");
 inline const QString BackgroundColorB = QStringLiteral("BackgroundColorB");
 inline const QString BackgroundColorA = QStringLiteral("BackgroundColorA");
+// The script the book is shown in: "AsWritten", "Simplified" or "Traditional".
+inline const QString ChineseScript = QStringLiteral("ChineseScript");
 inline const QString DefaultFontFamily = QString();
 constexpr double DefaultFontSize = 12.0;
 constexpr double DefaultLineSpace = 1.1;
@@ -53,6 +55,10 @@ constexpr bool DefaultRemoveEmptyLine = false;
 constexpr bool DefaultDarkMode = false;
 constexpr int DefaultTextColor[4] = {0, 0, 0, 255};             // opaque black
 constexpr int DefaultBackgroundColor[4] = {204, 250, 226, 255}; // opaque pale green
+inline const QString ScriptAsWritten = QStringLiteral("AsWritten");
+inline const QString ScriptSimplified = QStringLiteral("Simplified");
+inline const QString ScriptTraditional = QStringLiteral("Traditional");
+inline const QString DefaultChineseScript = ScriptAsWritten;
 
 inline const QString WebGroup = QStringLiteral("Web");
 inline const QString SearchEngine = QStringLiteral("SearchEngine");
@@ -64,6 +70,9 @@ inline const QString LibraryGroup = QStringLiteral("Library");
 inline const QString HistoryGroup = QStringLiteral("History");
 inline const QString BookmarkGroup = QStringLiteral("Bookmark");
 inline const QString ShotcutsGroup = QStringLiteral("Shotcuts");
+// Where the view stood in a book's page when it was left: key the book name, value
+// "page:offset", the page index and the character offset of its first visible line.
+inline const QString OffsetGroup = QStringLiteral("Offset");
 
 inline const QString TimestampFormat = QStringLiteral("yyyyMMddHHmmss");
 } // namespace ConfigKeys
@@ -103,6 +112,7 @@ public:
     QColor backgroundColor() const;
     void setBackgroundColor(const QColor &color) const;
     QString searchEngine() const;
+    QString chineseScript() const;
 
     void addBook(const QString &path) const;
     void setCurrentBook(const QString &name) const;
@@ -114,6 +124,16 @@ public:
     int bookPosition(const QString &book) const;
     bool setBookPosition(const QString &book, int page) const;
     static bool isReservedReadingKey(const QString &name);
+
+    // Where the view stood in a book: the page it showed and the character offset, in that
+    // page's text as written, of its first visible line. Not stored (false) for an empty name.
+    struct Place {
+        bool valid = false;
+        int page = 0;
+        int offset = 0;
+    };
+    Place bookPlace(const QString &book) const;
+    bool setBookPlace(const QString &book, int page, int offset) const;
 
 private:
     QColor readColor(const std::array<QString, 4> &keys, const int defaults[4]) const;

@@ -14,6 +14,7 @@
 #include <DTitlebar>
 
 #include "readerconfig.h"
+#include "windowcommands.h"
 
 DWIDGET_USE_NAMESPACE
 
@@ -60,6 +61,21 @@ ShotcutSettings::ShotcutSettings(QWidget *parent) : DDialog(parent)
     _addHeading(tr("Titlebar buttons"));
     for (QToolButton *button : window->titlebar()->findChildren<QToolButton *>())
         _addRow(button->objectName(), button->text(), button->shortcut());
+
+    // Entries of the title bar's menu hold their keys on the window's own actions.
+    bool menuHeading = false;
+    for (const WindowCommand &command : windowCommands()) {
+        if (command.bar != WindowCommand::TitleMenu)
+            continue;
+        auto *action = window->findChild<QAction *>(command.objectName());
+        if (!action)
+            continue;
+        if (!menuHeading) {
+            _addHeading(tr("Titlebar menu"));
+            menuHeading = true;
+        }
+        _addRow(action->objectName(), action->text(), action->shortcut());
+    }
 
     // The boss key is shown where it works: on the window's own action.
     auto *bossKey = window->findChild<QAction *>(QStringLiteral("bosskey_real"));

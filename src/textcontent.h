@@ -6,7 +6,10 @@
 #include <QString>
 #include <QTextEdit>
 
+#include "chineseconverter.h"
 #include "readerconfig.h"
+
+#include <memory>
 
 class QMenu;
 
@@ -22,6 +25,32 @@ public:
     QString generatedHtml() const { return m_html; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The script the page is shown in; the page text stays as written (text()), the view shows
+    // it converted (shownText()).
+    void setChineseScript(TextScript::Script script);
+    TextScript::Script chineseScript() const { return m_script; }
+    QString shownText() const { return m_shown; }
+    // Starts converting `text` to the script shown on another thread: the page that will most
+    // likely be shown next, so that showing it does not wait for the conversion. Only the last
+    // text prepared is kept.
+    void prepareText(const QString &text);
+
+    // Places in the page are character offsets in the page text as written. The view lays the
+    // page out first where it must.
+    // The start of the line at the top of the view.
+    int firstVisibleOffset();
+    // Scrolls the line holding `offset` to the top of the view (as far as the page allows).
+    void scrollToOffset(int offset);
+    // Selects the match that begins at `offset` and is `length` characters long as written.
+    // In another script the match is looked for on its line as any of `shownForms` (the forms
+    // it may take there), nearest to where it stood; failing that the same place is selected.
+    void selectMatch(int offset, int length, const QStringList &shownForms);
+
+signals:
+    // Around every change of the page text (not of the page's look).
+    void pageTextAboutToChange();
+    void pageTextChanged();
 
 public slots:
     void refresh();
@@ -64,6 +93,13 @@ private slots:
     void _translate();
 
 private:
+    struct PreparedText;
+    QString _shownFor(const QString &text);
+    int _writtenToShown(int offset) const;
+    int _shownToWritten(int offset) const;
+    int _documentPosition(int shownOffset) const;
+    int _shownOffset(int documentPosition) const;
+
     QMenu *m_menu = nullptr;
     QFont m_font;
     QColor m_textColor;
@@ -76,4 +112,7 @@ private:
     bool m_darkMode = false;
     QString m_text;
     QString m_html;
+    TextScript::Script m_script = TextScript::AsWritten;
+    QString m_shown; // the page text in the script shown; shares m_text when as written
+    std::shared_ptr<PreparedText> m_prepared;
 };

@@ -18,6 +18,8 @@ const std::vector<WindowCommand> &windowCommands()
          NoStandard, false, false, SLOT(add_bookmark())},
         {"showlibrary", QT_TRANSLATE_NOOP("MainWindow", "Book Library"), C::TitleBar, Qt::Key_F2,
          NoStandard, false, false, SLOT(library_clicked())},
+        {"searchinbook", QT_TRANSLATE_NOOP("MainWindow", "Search in Book"), C::TitleMenu,
+         Qt::CTRL | Qt::SHIFT | Qt::Key_F, NoStandard, false, true, SLOT(search_in_book())},
 
         {"font", QT_TRANSLATE_NOOP("MainWindow", "Font"), C::ToolBar, 0, NoStandard, false, false,
          SLOT(select_font())},

@@ -9,7 +9,8 @@
 // The commands of the main window's bars: each one's object name (also its key in "Shotcuts"),
 // caption, bar, default key and slot, written once here, in the order the bars show them.
 struct WindowCommand {
-    enum Bar { TitleBar, ToolBar, StatusBar, Window };
+    // TitleMenu: an entry of the title bar's menu, its key on the window's own action.
+    enum Bar { TitleBar, ToolBar, StatusBar, Window, TitleMenu };
 
     const char *name;
     const char *caption; // untranslated; translated in the context "MainWindow"

@@ -23,7 +23,7 @@ build="$top/build"
 # The last line serves the tests of the desktop files and of the Debian package.
 packages=(build-essential cmake pkg-config
     qtbase5-dev qttools5-dev qttools5-dev-tools
-    libdtkwidget-dev libdtkgui-dev libdtkcore-dev
+    libdtkwidget-dev libdtkgui-dev libdtkcore-dev libopencc-dev libopencc-data
     xvfb xauth fonts-wqy-microhei clang-format qttranslations5-l10n
     appstream desktop-file-utils debhelper)
 

@@ -28,6 +28,73 @@
     </message>
 </context>
 <context>
+    <name>BookSearch</name>
+    <message>
+        <source>Text to search for in the whole book</source>
+        <translation>输入要在全书中查找的文字</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜索</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Chapter</source>
+        <translation>章节</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文字</translation>
+    </message>
+    <message>
+        <source>Page</source>
+        <translation>页码</translation>
+    </message>
+    <message>
+        <source>Search in Book</source>
+        <translation>全书搜索</translation>
+    </message>
+    <message>
+        <source>Type the text to look for.</source>
+        <translation>请输入要查找的文字。</translation>
+    </message>
+    <message>
+        <source>No book is open.</source>
+        <translation>没有打开的书。</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>正在搜索……</translation>
+    </message>
+    <message>
+        <source>%1 found</source>
+        <translation>已找到 %1 处</translation>
+    </message>
+    <message>
+        <source>Not found in this book.</source>
+        <translation>本书中没有找到。</translation>
+    </message>
+    <message>
+        <source>%1 found in the whole book.</source>
+        <translation>全书共找到 %1 处。</translation>
+    </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>已停止。</translation>
+    </message>
+    <message>
+        <source>The first %1 places are listed; the search stopped there.</source>
+        <translation>只列出前 %1 处，搜索到此为止。</translation>
+    </message>
+    <message>
+        <source>The book file could not be read.</source>
+        <translation>无法读取书籍文件。</translation>
+    </message>
+</context>
+<context>
     <name>Bookmarks</name>
     <message>
         <source>Bookmark List</source>
@@ -231,6 +298,26 @@
         <extracomment>The instructions page in this language: a full address, or one relative to the product&apos;s web page, such as &quot;#zh&quot; for the Chinese half of the user guide that ships with the program. Leave it untranslated to open the web page itself.</extracomment>
         <translation>#zh</translation>
     </message>
+    <message>
+        <source>Search in Book</source>
+        <translation>全书搜索</translation>
+    </message>
+    <message>
+        <source>Chinese Script</source>
+        <translation>中文字形</translation>
+    </message>
+    <message>
+        <source>As Written</source>
+        <translation>原文</translation>
+    </message>
+    <message>
+        <source>Simplified</source>
+        <translation>简体</translation>
+    </message>
+    <message>
+        <source>Traditional</source>
+        <translation>繁体</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -280,6 +367,10 @@
     <message>
         <source>Statusbar buttons</source>
         <translation>状态栏按钮</translation>
+    </message>
+    <message>
+        <source>Titlebar menu</source>
+        <translation>标题栏菜单</translation>
     </message>
 </context>
 <context>

@@ -44,6 +44,11 @@ private slots:
     void reservedNames_data();
     void reservedNames();
     void reservedNameKeepsSetting();
+    void chineseScript();
+    void placeRoundTrip_data();
+    void placeRoundTrip();
+    void storedPlaceRead_data();
+    void storedPlaceRead();
 
     void corruptFileGivesDefaults();
     void unwritableLocationLosesWritesQuietly();
@@ -434,7 +439,7 @@ void TestReaderConfig::reservedNames_data()
           ConfigKeys::RemoveEmptyLine, ConfigKeys::DarkMode, ConfigKeys::TextColorR,
           ConfigKeys::TextColorG, ConfigKeys::TextColorB, ConfigKeys::TextColorA,
           ConfigKeys::BackgroundColorR, ConfigKeys::BackgroundColorG, ConfigKeys::BackgroundColorB,
-          ConfigKeys::BackgroundColorA})
+          ConfigKeys::BackgroundColorA, ConfigKeys::ChineseScript})
         QTest::newRow(qPrintable(key)) << key << true;
     QTest::newRow("empty") << QString() << true;
     QTest::newRow("book") << QStringLiteral("story") << false;
@@ -471,6 +476,77 @@ void TestReaderConfig::reservedNameKeepsSetting()
     QCOMPARE(m_config->value(ConfigKeys::ReadingGroup, ConfigKeys::FontSize).toDouble(), 15.0);
     QCOMPARE(m_config->lineSpace(), 2.0);
     QCOMPARE(m_config->textColor(), QColor(9, 0, 0));
+}
+
+void TestReaderConfig::chineseScript()
+{
+    QCOMPARE(m_config->chineseScript(), QStringLiteral("AsWritten"));
+    writeSettingsFile("[Reading]\nChineseScript=Traditional\n");
+    QCOMPARE(m_config->chineseScript(), QStringLiteral("Traditional"));
+    // A book of that name keeps no page there, and leaves the setting alone.
+    QVERIFY(!m_config->setBookPosition(ConfigKeys::ChineseScript, 4));
+    QCOMPARE(m_config->chineseScript(), QStringLiteral("Traditional"));
+}
+
+// The place in a page: its own group, the book name as the key exactly, "page:offset".
+void TestReaderConfig::placeRoundTrip_data()
+{
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("plain") << QStringLiteral("story") << QByteArray("story=3:1200");
+    QTest::newRow("named like a reading key")
+        << QStringLiteral("CurrentBook") << QByteArray("CurrentBook=3:1200");
+    QTest::newRow("named like the group")
+        << QStringLiteral("Offset") << QByteArray("Offset=3:1200");
+    QTest::newRow("Chinese") << QStringLiteral("呼兰河传")
+                             << QByteArray("%U547C%U5170%U6CB3%U4F20=3:1200");
+}
+
+void TestReaderConfig::placeRoundTrip()
+{
+    QFETCH(QString, book);
+    QFETCH(QByteArray, line);
+    writeSettingsFile("[Reading]\nCurrentBook=story\nstory=3\n");
+    QVERIFY(m_config->setBookPlace(book, 3, 1200));
+    const ReaderConfig::Place place = m_config->bookPlace(book);
+    QVERIFY(place.valid);
+    QCOMPARE(place.page, 3);
+    QCOMPARE(place.offset, 1200);
+    const QByteArray ini = readSettingsFile();
+    QVERIFY2(ini.contains("[Offset]\n" + line + "\n"), ini.constData());
+    // Nothing else moved.
+    QVERIFY2(ini.contains("[Reading]\nCurrentBook=story\nstory=3\n"), ini.constData());
+    QCOMPARE(m_config->childKeys(ConfigKeys::OffsetGroup), QStringList{book});
+}
+
+void TestReaderConfig::storedPlaceRead_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("page and offset") << QByteArray("4:250") << true << 4 << 250;
+    QTest::newRow("top of page 0") << QByteArray("0:0") << true << 0 << 0;
+    QTest::newRow("no offset") << QByteArray("4") << false << 0 << 0;
+    QTest::newRow("no page") << QByteArray(":250") << false << 0 << 0;
+    QTest::newRow("negative") << QByteArray("4:-5") << false << 0 << 0;
+    QTest::newRow("words") << QByteArray("four:ten") << false << 0 << 0;
+    QTest::newRow("too large") << QByteArray("4:99999999999") << false << 0 << 0;
+}
+
+void TestReaderConfig::storedPlaceRead()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, valid);
+    QFETCH(int, page);
+    QFETCH(int, offset);
+    writeSettingsFile("[Offset]\nstory=" + stored + "\n");
+    const ReaderConfig::Place place = m_config->bookPlace(QStringLiteral("story"));
+    QCOMPARE(place.valid, valid);
+    QCOMPARE(place.page, page);
+    QCOMPARE(place.offset, offset);
+    QVERIFY(!m_config->bookPlace(QString()).valid);
+    QVERIFY(!m_config->setBookPlace(QString(), 1, 1));
 }
 
 void TestReaderConfig::corruptFileGivesDefaults()

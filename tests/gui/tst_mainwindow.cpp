@@ -328,6 +328,7 @@ void MainWindowTest::controls_data()
         {"viewcontents", "View Contents", QKeySequence(Qt::Key_F6), false},
         {"addbookmark", "Add BookMark", QKeySequence(Qt::Key_F3), false},
         {"showlibrary", "Book Library", QKeySequence(Qt::Key_F2), false},
+        {"searchinbook", "Search in Book", QKeySequence(QStringLiteral("Ctrl+Shift+F")), false},
         {"font", "Font", none, false},
         {"textcolor", "Text Color", none, false},
         {"backgroundcolor", "Background Color", none, false},

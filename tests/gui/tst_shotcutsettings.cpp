@@ -92,6 +92,7 @@ QStringList expectedKeys()
     QStringList keys;
     const std::pair<WindowCommand::Bar, const char *> sections[] = {
         {WindowCommand::TitleBar, "Titlebar buttons"},
+        {WindowCommand::TitleMenu, "Titlebar menu"},
         {WindowCommand::ToolBar, "Toolbar buttons"},
         {WindowCommand::StatusBar, "Statusbar buttons"}};
     for (const auto &section : sections) {
@@ -185,6 +186,9 @@ void ShotcutSettingsTest::storedKeyReplacesDefault_data()
     QTest::newRow("next page") << "nextpage"
                                << "Ctrl+N"
                                << "nextpage" << QKeySequence(Qt::Key_Right);
+    QTest::newRow("menu entry") << "searchinbook"
+                                << "Ctrl+K"
+                                << "searchinbook" << QKeySequence(QStringLiteral("Ctrl+Shift+F"));
 }
 
 void ShotcutSettingsTest::storedKeyReplacesDefault()
@@ -317,7 +321,7 @@ void ShotcutSettingsTest::captionlessButtons()
     for (const Row &row : rows(dialog))
         keys.append(row.key);
     QVERIFY(!keys.contains(QStringLiteral("nocaption")));
-    QCOMPARE(keys.indexOf(QStringLiteral("blanktitle")), keys.indexOf("Toolbar buttons") - 1);
+    QCOMPARE(keys.indexOf(QStringLiteral("blanktitle")), keys.indexOf("Titlebar menu") - 1);
     QCOMPARE(keys.last(), QStringLiteral("blankstatus"));
     QCOMPARE(keys.size(), expectedKeys().size() + 2);
 }

@@ -4,10 +4,12 @@
 #include <QCursor>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "chineseconverter.h"
 #include "textcontent.h"
 
 namespace
@@ -116,6 +118,11 @@ private slots:
     void contextMenu_data();
     void contextMenu();
     void contextMenuActions();
+    void selectMatch_data();
+    void selectMatch();
+    void placesKeptInAnyLayout_data();
+    void placesKeptInAnyLayout();
+    void scriptShownTextKept();
 };
 
 void TestTextContent::initialDocument()
@@ -539,6 +546,108 @@ void TestTextContent::contextMenuActions()
     view.setText(QStringLiteral("hello world"));
     menu->findChild<QAction *>("selectall")->trigger();
     QCOMPARE(view.textCursor().selectedText(), QStringLiteral("hello world"));
+}
+
+// A place in the page text as written selects the same characters in the document, whatever
+// refresh() did to the lines around it (blank lines dropped or made a space, line ends cut).
+void TestTextContent::selectMatch_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("removeEmpty");
+    QTest::addColumn<int>("script");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("selected");
+    const QString text =
+        QString::fromUtf16(u"序言\r\n\r\n  \u3000\r\n他说：头发<很长>&\r\n\n最后的头发\n");
+    const QString hair = QString::fromUtf16(u"头发");
+    const QString last = QString::fromUtf16(u"最后的头发");
+    for (const bool remove : {false, true}) {
+        const char *how = remove ? "empty lines removed" : "empty lines kept";
+        QTest::addRow("first, %s", how)
+            << text << remove << int(TextScript::AsWritten) << hair << hair;
+        QTest::addRow("markup after it, %s", how)
+            << text << remove << int(TextScript::AsWritten) << QStringLiteral("<很长>&")
+            << QStringLiteral("<很长>&");
+        QTest::addRow("last line, %s", how)
+            << text << remove << int(TextScript::AsWritten) << last << last;
+        QTest::addRow("traditional, %s", how) << text << remove << int(TextScript::Traditional)
+                                              << last << QString::fromUtf16(u"最後的頭髮");
+    }
+}
+
+void TestTextContent::selectMatch()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, removeEmpty);
+    QFETCH(int, script);
+    QFETCH(QString, word);
+    QFETCH(QString, selected);
+    TextContent view;
+    view.setRemoveEmptyLine(removeEmpty);
+    view.setChineseScript(TextScript::Script(script));
+    view.setText(text);
+    const int offset = text.indexOf(word);
+    QVERIFY(offset >= 0);
+    view.selectMatch(offset, word.size(),
+                     {ChineseConverter::convert(word, TextScript::Script(script))});
+    QCOMPARE(view.textCursor().selectedText(), selected);
+}
+
+// The top line's place survives scrolling away and back, in either script and either way of
+// treating empty lines.
+void TestTextContent::placesKeptInAnyLayout_data()
+{
+    QTest::addColumn<bool>("removeEmpty");
+    QTest::addColumn<int>("script");
+    QTest::newRow("as written") << false << int(TextScript::AsWritten);
+    QTest::newRow("empty lines removed") << true << int(TextScript::AsWritten);
+    QTest::newRow("traditional, empty lines removed") << true << int(TextScript::Traditional);
+}
+
+void TestTextContent::placesKeptInAnyLayout()
+{
+    QFETCH(bool, removeEmpty);
+    QFETCH(int, script);
+    QString text;
+    for (int i = 0; i < 300; ++i)
+        text += QStringLiteral("line-%1 ").arg(i, 3, 10, QLatin1Char('0')) +
+                QString::fromUtf16(u"头发\r\n\r\n");
+    TextContent view;
+    view.resize(400, 300);
+    view.setRemoveEmptyLine(removeEmpty);
+    view.setChineseScript(TextScript::Script(script));
+    view.setText(text);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (const int line : {0, 37, 150, 211}) {
+        const int offset =
+            text.indexOf(QStringLiteral("line-%1").arg(line, 3, 10, QLatin1Char('0')));
+        view.scrollToOffset(offset);
+        QCOMPARE(view.firstVisibleOffset(), offset);
+        if (line > 0)
+            QVERIFY(view.verticalScrollBar()->value() > 0);
+    }
+}
+
+// The view keeps the page as written; only what it shows is converted, and back.
+void TestTextContent::scriptShownTextKept()
+{
+    TextContent view;
+    const QString text = QString::fromUtf16(u"头发与发展\n");
+    view.setText(text);
+    view.setChineseScript(TextScript::Traditional);
+    QCOMPARE(view.text(), text);
+    QCOMPARE(view.shownText(), QString::fromUtf16(u"頭髮與發展\n"));
+    QVERIFY(view.generatedHtml().contains(QString::fromUtf16(u"<p>頭髮與發展</p>")));
+    // A page prepared ahead is the one shown when it comes.
+    const QString next = QString::fromUtf16(u"后来\n");
+    view.prepareText(next);
+    view.setText(next);
+    QCOMPARE(view.shownText(), QString::fromUtf16(u"後來\n"));
+    view.setChineseScript(TextScript::AsWritten);
+    QCOMPARE(view.shownText(), next);
+    QVERIFY(view.generatedHtml().contains(QStringLiteral("<p>") + next.trimmed() +
+                                          QStringLiteral("</p>")));
 }
 
 QTEST_MAIN(TestTextContent)
