@@ -27,6 +27,73 @@
     </message>
 </context>
 <context>
+    <name>BookSearch</name>
+    <message>
+        <source>Text to search for in the whole book</source>
+        <translation>輸入要在全書中尋找的文字</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>搜尋</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>Chapter</source>
+        <translation>章節</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文字</translation>
+    </message>
+    <message>
+        <source>Page</source>
+        <translation>頁碼</translation>
+    </message>
+    <message>
+        <source>Search in Book</source>
+        <translation>全書搜尋</translation>
+    </message>
+    <message>
+        <source>Type the text to look for.</source>
+        <translation>請輸入要尋找的文字。</translation>
+    </message>
+    <message>
+        <source>No book is open.</source>
+        <translation>沒有開啟的書。</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>正在搜尋……</translation>
+    </message>
+    <message>
+        <source>%1 found</source>
+        <translation>已找到 %1 處</translation>
+    </message>
+    <message>
+        <source>Not found in this book.</source>
+        <translation>本書中沒有找到。</translation>
+    </message>
+    <message>
+        <source>%1 found in the whole book.</source>
+        <translation>全書共找到 %1 處。</translation>
+    </message>
+    <message>
+        <source>Stopped.</source>
+        <translation>已停止。</translation>
+    </message>
+    <message>
+        <source>The first %1 places are listed; the search stopped there.</source>
+        <translation>只列出前 %1 處，搜尋到此為止。</translation>
+    </message>
+    <message>
+        <source>The book file could not be read.</source>
+        <translation>無法讀取書籍檔案。</translation>
+    </message>
+</context>
+<context>
     <name>Bookmarks</name>
     <message>
         <source>Bookmark List</source>
@@ -230,6 +297,26 @@
         <extracomment>The instructions page in this language: a full address, or one relative to the product's web page, such as "#zh" for the Chinese half of the user guide that ships with the program. Leave it untranslated to open the web page itself.</extracomment>
         <translation>#zh-tw</translation>
     </message>
+    <message>
+        <source>Chinese Script</source>
+        <translation>中文字形</translation>
+    </message>
+    <message>
+        <source>As Written</source>
+        <translation>原文</translation>
+    </message>
+    <message>
+        <source>Simplified</source>
+        <translation>簡體</translation>
+    </message>
+    <message>
+        <source>Traditional</source>
+        <translation>繁體</translation>
+    </message>
+    <message>
+        <source>Search in Book</source>
+        <translation>全書搜尋</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -279,6 +366,10 @@
     <message>
         <source>Statusbar buttons</source>
         <translation>狀態列按鈕</translation>
+    </message>
+    <message>
+        <source>Titlebar menu</source>
+        <translation>標題列選單</translation>
     </message>
 </context>
 <context>
