@@ -65,6 +65,14 @@ inline const QString HistoryGroup = QStringLiteral("History");
 inline const QString BookmarkGroup = QStringLiteral("Bookmark");
 inline const QString ShotcutsGroup = QStringLiteral("Shotcuts");
 
+// Per book, under its name: the encoding chosen for it ("UTF-8", "GBK", "Big5", "UTF-16"; no key
+// for the automatic decision) and the heading rule it is paged with (no key: decided when the
+// book opens).
+inline const QString EncodingGroup = QStringLiteral("Encoding");
+inline const QString HeadingsGroup = QStringLiteral("Headings");
+inline const QString StandardHeadings = QStringLiteral("standard");
+inline const QString LabelledHeadings = QStringLiteral("labels");
+
 inline const QString TimestampFormat = QStringLiteral("yyyyMMddHHmmss");
 } // namespace ConfigKeys
 
@@ -113,7 +121,18 @@ public:
     // A book's stored page; a name that is also a setting key of "Reading" has none.
     int bookPosition(const QString &book) const;
     bool setBookPosition(const QString &book, int page) const;
+    bool hasBookPosition(const QString &book) const;
     static bool isReservedReadingKey(const QString &name);
+
+    // The key of a bookmark: "book_title_page".
+    static QString bookmarkKey(const QString &book, int page, const QString &title);
+
+    // The encoding and the heading rule stored for a book, empty when none is; storing an empty
+    // one removes the key.
+    QString bookEncoding(const QString &book) const;
+    void setBookEncoding(const QString &book, const QString &encoding) const;
+    QString bookHeadings(const QString &book) const;
+    void setBookHeadings(const QString &book, const QString &rule) const;
 
 private:
     QColor readColor(const std::array<QString, 4> &keys, const int defaults[4]) const;
