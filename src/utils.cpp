@@ -98,17 +98,11 @@ const QSet<QChar> &commonCharacters()
     return set;
 }
 
-struct Reading {
-    int characters = 0;
-    int broken = 0;
-    int common = 0;
-};
-
 // ICU's decoders report no invalid sequence through the converter state; each one stands in the
 // text as a replacement character instead.
-Reading readAs(QTextCodec *codec, const QByteArray &sample)
+Big5Evidence::Reading readAs(QTextCodec *codec, const QByteArray &sample)
 {
-    Reading reading;
+    Big5Evidence::Reading reading;
     const QSet<QChar> &common = commonCharacters();
     for (const QChar c : codec->toUnicode(sample)) {
         const ushort u = c.unicode();
@@ -161,24 +155,18 @@ bool openBookFile(QFile &file)
 
 Big5Evidence weighBig5(const QByteArray &sample)
 {
-    const Reading big5 = readAs(big5Codec(), sample);
-    const Reading gbk = readAs(gbkCodec(), sample);
     Big5Evidence evidence;
-    evidence.big5Characters = big5.characters;
-    evidence.big5Broken = big5.broken;
-    evidence.big5Common = big5.common;
-    evidence.gbkCharacters = gbk.characters;
-    evidence.gbkBroken = gbk.broken;
-    evidence.gbkCommon = gbk.common;
+    evidence.big5 = readAs(big5Codec(), sample);
+    evidence.gbk = readAs(gbkCodec(), sample);
     return evidence;
 }
 
 bool Big5Evidence::isBig5() const
 {
-    return qint64(big5Broken) * 100 <= qint64(big5Characters) * MaxBig5BrokenPercent &&
-           gbkBroken > 0 &&
-           qint64(gbkBroken) * 100 >= qint64(gbkCharacters) * MinGbkBrokenPercent &&
-           big5Common >= 2 * gbkCommon + 3;
+    return qint64(big5.broken) * 100 <= qint64(big5.characters) * MaxBig5BrokenPercent &&
+           gbk.broken > 0 &&
+           qint64(gbk.broken) * 100 >= qint64(gbk.characters) * MinGbkBrokenPercent &&
+           big5.common >= 2 * gbk.common + 3;
 }
 
 QTextCodec *GetCorrectTextCodec(const QString &fileName, int maxSize)

@@ -26,12 +26,13 @@ QString encodingName(const QTextCodec *codec);
 // strewn with user-defined and invalid characters, and the Big5 reading holds clearly more of
 // the most common Chinese characters.
 struct Big5Evidence {
-    int big5Characters = 0; // non-ASCII characters of the Big5 reading
-    int big5Broken = 0;     // of them: replacement and private-use characters
-    int big5Common = 0;     // of them: among the most common characters of either script
-    int gbkCharacters = 0;
-    int gbkBroken = 0;
-    int gbkCommon = 0;
+    struct Reading {
+        int characters = 0; // its non-ASCII characters
+        int broken = 0;     // of them: replacement and private-use characters
+        int common = 0;     // of them: among the most common characters of either script
+    };
+    Reading big5;
+    Reading gbk;
     bool isBig5() const;
 };
 Big5Evidence weighBig5(const QByteArray &sample);
