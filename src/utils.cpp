@@ -49,9 +49,12 @@ bool isValidUtf8(const QByteArray &sample)
     return state.invalidChars == 0;
 }
 
-// The beginning of the book that decides between GBK and Big5. Their readings part by far
-// within a few hundred characters; the sample is the whole file when that is smaller.
+// The beginning of the book that decides between GBK and Big5: up to this many bytes (the
+// whole file when it is smaller), but no further than the line end after this many bytes of
+// double-byte characters. Their readings part by far within a few hundred characters; a long
+// ASCII preamble is read past.
 constexpr qint64 Big5SampleSize = 64 * 1024;
+constexpr int Big5SampleText = 4096;
 
 // The thresholds of the Big5 decision, in per cent of the non-ASCII characters. Measured on Big5
 // novels: none of the Big5 reading is broken and about half of the GBK reading is (punctuation
@@ -133,6 +136,15 @@ QByteArray big5Sample(QFile &file)
     if (!file.seek(0))
         return QByteArray();
     QByteArray sample = file.read(Big5SampleSize);
+    int text = 0;
+    for (int i = 0; i < sample.size(); ++i) {
+        if (uchar(sample.at(i)) >= 0x80 && ++text == Big5SampleText) {
+            const int end = sample.indexOf('\n', i);
+            if (end > 0)
+                sample.truncate(end + 1);
+            return sample;
+        }
+    }
     if (!file.atEnd()) {
         const int end = sample.lastIndexOf('\n');
         if (end > 0)
