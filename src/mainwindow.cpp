@@ -486,13 +486,11 @@ void MainWindow::_initLibraryPanel()
     m_libraryMenu->addAction(tr("Remove"), this, SLOT(remove_novel()));
     m_libraryMenu->addSeparator();
     // The data of an entry is what the settings store for it; nothing for the automatic choice.
+    QList<QPair<QString, QString>> encodings{{tr("Automatic"), QString()}};
+    for (const QString &encoding : chosenEncodings())
+        encodings.append({encoding, encoding});
     m_encodingMenu = _addChoiceMenu(tr("Text Encoding"), QStringLiteral("encodingmenu"),
-                                    SLOT(encodingmenu_triggered(QAction *)),
-                                    {{tr("Automatic"), QString()},
-                                     {QStringLiteral("UTF-8"), QStringLiteral("UTF-8")},
-                                     {QStringLiteral("GBK"), QStringLiteral("GBK")},
-                                     {QStringLiteral("Big5"), QStringLiteral("Big5")},
-                                     {QStringLiteral("UTF-16"), QStringLiteral("UTF-16")}});
+                                    SLOT(encodingmenu_triggered(QAction *)), encodings);
     m_headingsMenu = _addChoiceMenu(tr("Chapter Headings"), QStringLiteral("headingsmenu"),
                                     SLOT(headingsmenu_triggered(QAction *)),
                                     {{tr("Standard"), ConfigKeys::StandardHeadings},

@@ -9,6 +9,9 @@
 #include <QTextCodec>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
+
 // ---------------------------------------------------------------------------------------------
 // Encoding and chapter headings
 // ---------------------------------------------------------------------------------------------
@@ -200,19 +203,37 @@ QTextCodec *GetCorrectTextCodec(const QString &fileName, int maxSize)
     return weighBig5(big5Sample(file)).isBig5() ? big5Codec() : gbkCodec();
 }
 
+namespace
+{
+// The encodings that can be chosen for a book, and their codecs; UTF-16 follows the file.
+struct ChosenEncoding {
+    const char *name;
+    const char *codec;
+};
+constexpr ChosenEncoding ChosenEncodings[] = {
+    {"UTF-8", "UTF-8"}, {"GBK", "GBK"}, {"Big5", "Big5-HKSCS"}, {"UTF-16", nullptr}};
+} // namespace
+
+QStringList chosenEncodings()
+{
+    QStringList names;
+    for (const ChosenEncoding &encoding : ChosenEncodings)
+        names.append(QLatin1String(encoding.name));
+    return names;
+}
+
 QTextCodec *GetChosenTextCodec(const QString &fileName, const QString &encoding, int maxSize)
 {
-    const char *name = encoding == QLatin1String("UTF-8")  ? "UTF-8"
-                       : encoding == QLatin1String("GBK")  ? "GBK"
-                       : encoding == QLatin1String("Big5") ? "Big5-HKSCS"
-                                                           : nullptr;
-    if (!name && encoding != QLatin1String("UTF-16"))
+    const auto chosen = std::find_if(
+        std::cbegin(ChosenEncodings), std::cend(ChosenEncodings),
+        [&encoding](const ChosenEncoding &known) { return encoding == QLatin1String(known.name); });
+    if (chosen == std::cend(ChosenEncodings))
         return GetCorrectTextCodec(fileName, maxSize);
     QFile file(fileName);
     if (!openBookFile(file))
         return nullptr;
-    if (name)
-        return QTextCodec::codecForName(name);
+    if (chosen->codec)
+        return QTextCodec::codecForName(chosen->codec);
     QTextCodec *utf16 = utf16ByByteOrderMark(file.peek(2));
     return utf16 ? utf16 : QTextCodec::codecForName("UTF-16LE");
 }

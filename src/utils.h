@@ -12,9 +12,12 @@ class QTextCodec;
 // Big5 is Big5. Returns null when the file is missing or unreadable.
 QTextCodec *GetCorrectTextCodec(const QString &fileName, int maxSize);
 
-// The codec of an encoding chosen for a book: "UTF-8", "GBK", "Big5" or "UTF-16" (whose byte
-// order the file's byte-order mark gives, little-endian without one). Any other name, the empty
-// one too, decides as GetCorrectTextCodec. Null when the file is missing or unreadable.
+// The encodings that can be chosen for a book, by the names the settings store them under:
+// "UTF-8", "GBK", "Big5" and "UTF-16".
+QStringList chosenEncodings();
+// The codec of an encoding chosen for a book; for "UTF-16" the file's byte-order mark gives the
+// byte order, little-endian without one. Any other name, the empty one too, decides as
+// GetCorrectTextCodec. Null when the file is missing or unreadable.
 QTextCodec *GetChosenTextCodec(const QString &fileName, const QString &encoding, int maxSize);
 
 // The name of a book codec as the program shows it: "UTF-8", "GBK", "Big5", "UTF-16LE",

@@ -112,8 +112,7 @@ struct Choices {
 
 bool takeOptions(QStringList &args, Choices *choices)
 {
-    static const QStringList encodings = {QStringLiteral("UTF-8"), QStringLiteral("GBK"),
-                                          QStringLiteral("Big5"), QStringLiteral("UTF-16")};
+    const QStringList encodings = chosenEncodings();
     static const QStringList rules = {ConfigKeys::StandardHeadings, ConfigKeys::LabelledHeadings};
     while (args.size() > 1 && args.at(1).startsWith(QLatin1String("--"))) {
         const QString option = args.at(1);
