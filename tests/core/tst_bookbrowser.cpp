@@ -652,21 +652,9 @@ void TestBookBrowser::otherEncodings()
                              u"第二回 陳家莊\r\n　　天已經全黑了。\r\n");
     // UTF-16 with its byte-order mark in front.
     const bool wide = codec.startsWith(QLatin1String("UTF-16"));
-    const bool bigEndian = codec == QLatin1String("UTF-16BE");
-    const auto encode = [&](const QString &part) {
-        if (!wide)
-            return textCodec->fromUnicode(part);
-        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
-        for (const QChar c : part) {
-            const char high = char(c.unicode() >> 8);
-            const char low = char(c.unicode() & 0xFF);
-            bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
-        }
-        return bytes;
-    };
-    const QByteArray file = encode(text);
+    const QByteArray file = textCodec->fromUnicode(text);
     const auto start = [&](const char16_t *heading) {
-        return qint64(encode(text.left(text.indexOf(str(heading)))).size());
+        return qint64(textCodec->fromUnicode(text.left(text.indexOf(str(heading)))).size());
     };
 
     const auto book = open(QStringLiteral("ferry"), file);

@@ -171,9 +171,9 @@ void TestBookTool::encodingsAndRules_data()
     QTextCodec *big5 = QTextCodec::codecForName("Big5");
     const QString traditional =
         QString::fromUtf8("序\n第一回 雨夜\n　　雨下得特別久，天還沒亮。\n");
-    QByteArray utf16be("\xFE\xFF", 2);
-    for (const QChar c : QString::fromUtf8("序\n第一回 夜\n"))
-        utf16be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    // With its byte-order mark.
+    const QByteArray utf16be =
+        QTextCodec::codecForName("UTF-16BE")->fromUnicode(QString::fromUtf8("序\n第一回 夜\n"));
     const QByteArray labelled = "序\n正文 第一回 甲\n文\n正文 第二回 乙\n";
 
     QTest::newRow("Big5 decided") << big5->fromUnicode(traditional) << QStringList()

@@ -61,19 +61,6 @@ QByteArray b5(const char16_t *text)
     return big5()->fromUnicode(QString::fromUtf16(text));
 }
 
-// The text in UTF-16 of the given byte order, behind its byte-order mark.
-QByteArray utf16(const QString &text, bool bigEndian)
-{
-    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
-    bytes.reserve(2 + 2 * text.size());
-    for (const QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes.append(bigEndian ? high : low).append(bigEndian ? low : high);
-    }
-    return bytes;
-}
-
 // The byte where each line starts: line ends are '\n' bytes, or U+000A code units from the
 // start of the file when `unit` is 2 (UTF-16 of either byte order).
 QList<qint64> lineStarts(const QByteArray &bytes, int unit)
@@ -560,10 +547,10 @@ void TestPaging::compareWithUtf8(const QString &original, QTextCodec *codec,
                                  const QString &bookName, HeadingRule rule)
 {
     const bool wide = codec->name().startsWith("UTF-16");
-    const QByteArray bytes =
-        wide ? utf16(original, codec->name() == "UTF-16BE") : codec->fromUnicode(original);
+    // UTF-16 behind its byte-order mark.
+    const QByteArray bytes = codec->fromUnicode(original);
     // What the file holds, as text: characters Big5 lacks are lost on the way.
-    const QString text = wide ? original : codec->toUnicode(bytes);
+    const QString text = codec->toUnicode(bytes);
     const QString path = write(bytes);
     const QString utf8Path = write(text.toUtf8());
     QVERIFY(!path.isEmpty() && !utf8Path.isEmpty());

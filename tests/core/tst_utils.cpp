@@ -47,6 +47,7 @@ QByteArray gbk(const QString &text)
     return QTextCodec::codecForName("GBK")->fromUnicode(text);
 }
 
+// The text in the encoding; in UTF-16 behind its byte-order mark.
 QByteArray encoded(const char *codec, const QString &text)
 {
     QTextCodec::ConverterState state;
@@ -54,18 +55,6 @@ QByteArray encoded(const char *codec, const QString &text)
         QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state);
     // Every character of the fixtures exists in the encoding.
     return state.invalidChars == 0 ? bytes : QByteArray();
-}
-
-QByteArray utf16(const QString &text, QSysInfo::Endian order)
-{
-    QByteArray bytes =
-        order == QSysInfo::LittleEndian ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
-    for (const QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes += order == QSysInfo::LittleEndian ? QByteArray{low, high} : QByteArray{high, low};
-    }
-    return bytes;
 }
 
 // Prose of traditional characters, written for these tests.
@@ -139,13 +128,13 @@ void TestUtils::codecDecision_data()
     QTest::newRow("one stray continuation byte")
         << QByteArray("abc\x80") + chinese << QByteArray("GBK");
     QTest::newRow("utf-16le with bom")
-        << utf16(QStringLiteral("第一章"), QSysInfo::LittleEndian) << QByteArray("UTF-16LE");
+        << encoded("UTF-16LE", QStringLiteral("第一章")) << QByteArray("UTF-16LE");
     QTest::newRow("utf-16be with bom")
-        << utf16(QStringLiteral("第一章"), QSysInfo::BigEndian) << QByteArray("UTF-16BE");
+        << encoded("UTF-16BE", QStringLiteral("第一章")) << QByteArray("UTF-16BE");
     QTest::newRow("utf-16le with bom, traditional prose")
-        << utf16(Traditional, QSysInfo::LittleEndian) << QByteArray("UTF-16LE");
+        << encoded("UTF-16LE", Traditional) << QByteArray("UTF-16LE");
     QTest::newRow("utf-16be with bom, simplified prose")
-        << utf16(Simplified, QSysInfo::BigEndian) << QByteArray("UTF-16BE");
+        << encoded("UTF-16BE", Simplified) << QByteArray("UTF-16BE");
     QTest::newRow("utf-16 byte-order mark alone")
         << QByteArray("\xFE\xFF", 2) << QByteArray("UTF-16BE");
 
@@ -263,10 +252,9 @@ void TestUtils::chosenCodec_data()
     QTest::newRow("UTF-16 without a mark")
         << utf8Text << QStringLiteral("UTF-16") << QByteArray("UTF-16LE");
     QTest::newRow("UTF-16 with a big-endian mark")
-        << utf16(Simplified, QSysInfo::BigEndian) << QStringLiteral("UTF-16")
-        << QByteArray("UTF-16BE");
+        << encoded("UTF-16BE", Simplified) << QStringLiteral("UTF-16") << QByteArray("UTF-16BE");
     QTest::newRow("GBK over a UTF-16 mark")
-        << utf16(Simplified, QSysInfo::LittleEndian) << QStringLiteral("GBK") << QByteArray("GBK");
+        << encoded("UTF-16LE", Simplified) << QStringLiteral("GBK") << QByteArray("GBK");
 }
 
 void TestUtils::chosenCodec()

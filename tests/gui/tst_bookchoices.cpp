@@ -26,10 +26,7 @@ QByteArray mixedBook()
 QByteArray utf16WithoutMark()
 {
     const QString text = QStringLiteral("前言 text-0\n第1回 春\ntext-a\n第2回 夏\ntext-b\n");
-    QByteArray bytes;
-    for (const QChar c : text)
-        bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
-    return bytes;
+    return QTextCodec::codecForName("UTF-16LE")->fromUnicode(text).mid(2);
 }
 
 // What the library menu showed for a row: the checked entries of its two submenus.
