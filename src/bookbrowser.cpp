@@ -71,7 +71,9 @@ void BookBrowser::_bookPaging(const QString &fileName)
         _logMissingFile();
         return;
     }
-    textCodec = GetCorrectTextCodec(bookFile->fileName(), 100);
+    // An encoding chosen for the book, or else the automatic decision on its first 100 bytes.
+    textCodec = GetChosenTextCodec(bookFile->fileName(),
+                                   ReaderConfig::Instance()->bookEncoding(bookName), 100);
     if (!textCodec)
         return;
     // The file stays open for the page reads; the scan reads it in large blocks and finds
@@ -80,16 +82,47 @@ void BookBrowser::_bookPaging(const QString &fileName)
         return;
     pageTitles.append(QObject::tr("First Page"));
     pagePositions.append(0);
-    _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions);
+    _pageByHeadingRule();
     bookFile->seek(0);
 }
 
+// The rule stored for the book, or else the standard one, unless the wider one (headings behind
+// a label too) finds headings where the standard one finds none, or finds more in a book that
+// has no reading position yet: neither way can a stored page or bookmark change its meaning.
+// A book paged by the wider rule this way keeps it: the rule is stored.
+void BookBrowser::_pageByHeadingRule()
+{
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString stored = config->bookHeadings(bookName);
+    if (stored == ConfigKeys::LabelledHeadings || stored == ConfigKeys::StandardHeadings) {
+        headingRule =
+            stored == ConfigKeys::LabelledHeadings ? HeadingRule::Labels : HeadingRule::Standard;
+        _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions, headingRule);
+        return;
+    }
+    if (config->hasBookPosition(bookName)) {
+        const int first = pageTitles.size();
+        _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions);
+        if (pageTitles.size() > first)
+            return;
+    }
+    // The wider rule finds every heading the standard one finds, and a title is the line the
+    // standard test is given: those of its titles that pass that test are the standard pages.
+    const int first = pageTitles.size();
+    _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions, HeadingRule::Labels);
+    if (std::all_of(pageTitles.cbegin() + first, pageTitles.cend(), is_toc_item))
+        return;
+    headingRule = HeadingRule::Labels;
+    config->setBookHeadings(bookName, ConfigKeys::LabelledHeadings);
+}
+
 void BookBrowser::_scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,
-                                QList<QString> &titles, QList<qint64> &positions)
+                                QList<QString> &titles, QList<qint64> &positions, HeadingRule rule)
 {
     if (!codec || !file.isOpen() || !file.seek(0))
         return;
-    HeadingScanner(file, codec, bookName, titles, positions, _pagingWideScan).run(_pagingBlockSize);
+    HeadingScanner(file, codec, bookName, titles, positions, _pagingWideScan, rule)
+        .run(_pagingBlockSize);
 }
 
 qint64 BookBrowser::_getPageLength(int index) const
@@ -104,6 +137,15 @@ QString BookBrowser::pageTitle(int index) const
     if (index < 0 || index >= pageTitles.size())
         return QString();
     return pageTitles.at(index);
+}
+
+int BookBrowser::pageAtByte(qint64 position) const
+{
+    // Page starts never decrease; only the first page and a heading on the first line share one.
+    const auto at = std::lower_bound(pagePositions.cbegin(), pagePositions.cend(), position);
+    if (at != pagePositions.cend() && *at == position)
+        return int(at - pagePositions.cbegin());
+    return int(at - pagePositions.cbegin()) - 1;
 }
 
 // Reads at most `length` bytes from `position`, never more than the file still holds, so

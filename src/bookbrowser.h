@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "utils.h"
+
 class QFile;
 class QTextCodec;
 
@@ -20,6 +22,9 @@ public:
     BookBrowser &operator=(const BookBrowser &) = delete;
 
     QString pageTitle(int index) const;
+    // The page that holds the byte at `position`: the page that starts there, or else the last
+    // one that starts before it; -1 without pages.
+    int pageAtByte(qint64 position) const;
     QString pageContent(int index);
     QString pagePreview(int index, int byteCount);
 
@@ -37,11 +42,14 @@ public:
     // or below 0 in an edited settings file), where the page reads are empty; it is never the
     // largest int, so currentPage + 1, the number shown for it, always fits.
     int currentPage = 0;
+    // The rule the pages were found by.
+    HeadingRule headingRule = HeadingRule::Standard;
 
 private:
     friend struct BookBrowserTestAccess;
 
     void _bookPaging(const QString &fileName);
+    void _pageByHeadingRule();
     qint64 _getPageLength(int index) const;
     void _logMissingFile() const;
     QByteArray _readPage(qint64 position, qint64 length) const;
@@ -50,7 +58,8 @@ private:
     // Finds the heading lines of an open file from its start, appending their titles and
     // first bytes (HeadingScanner, with the knobs below).
     static void _scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,
-                              QList<QString> &titles, QList<qint64> &positions);
+                              QList<QString> &titles, QList<qint64> &positions,
+                              HeadingRule rule = HeadingRule::Standard);
     // Bytes read from the book per step while paging; tests shrink it to reach block edges.
     static qint64 _pagingBlockSize;
     // Whether the scan may use the processor's widest byte search; tests turn it off to

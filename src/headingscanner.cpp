@@ -2,6 +2,8 @@
 #include "headingscanner.h"
 
 #include <QFile>
+#include <QHash>
+#include <QSet>
 
 #include "bytesearch.h"
 #include "utils.h"
@@ -20,6 +22,8 @@ constexpr qint64 TextModeChunk = 16384;
 // The chapter test turns down anything longer than this, counted after trimming and after
 // the book name is cut.
 constexpr int MaxHeadingLength = 50;
+// The wider rule lets a label of at most this many characters stand before the heading.
+constexpr int MaxLabelLength = 8;
 
 // A decoded character takes at most four bytes, and the decoders drop at most a few bytes
 // (a byte-order mark in front, a cut character at the end) without giving a character.
@@ -46,6 +50,9 @@ std::array<bool, 256> spaceBytes(const QByteArray &codecName)
             set[b] = true;
     } else if (codecName == "GBK") {
         set[0xa1] = true; // A1 A1 is U+3000
+    } else if (codecName == "Big5-HKSCS" || codecName == "Big5") {
+        set[0xa1] = true; // A1 40 is U+3000
+        set[0x40] = true;
     } else {
         set.fill(true); // unknown encoding: no byte is known to be printable
     }
@@ -78,14 +85,61 @@ int utf8SpaceLength(const uchar *p, const uchar *end)
     return p[1] == 0x81 && p[2] == 0x9f ? 3 : 0;
 }
 
-// The same for GBK: the ASCII ones and A1 A1 (U+3000). Every other character the GBK decoder
-// gives from a byte sequence that starts on a character's first byte is not white space.
-int gbkSpaceLength(const uchar *p, const uchar *end)
+// The same for GBK and Big5: the ASCII ones and the encoded U+3000 (A1 A1 in GBK, A1 40 in
+// Big5). Every other character their decoders give from a byte sequence that starts on a
+// character's first byte is not white space.
+int doubleByteSpaceLength(const uchar *p, const uchar *end, const QByteArray &wideSpace)
 {
     const uchar b = p[0];
     if (b == 0x20 || (b >= 0x09 && b <= 0x0d))
         return 1;
-    return b == 0xa1 && end - p >= 2 && p[1] == 0xa1 ? 2 : 0;
+    const int n = wideSpace.size();
+    return end - p >= n && std::memcmp(p, wideSpace.constData(), size_t(n)) == 0 ? n : 0;
+}
+
+bool isDoubleByte(const QByteArray &codecName)
+{
+    return codecName == "GBK" || codecName == "Big5-HKSCS" || codecName == "Big5";
+}
+
+// The characters that more than one byte sequence of a double-byte encoding begins with (Big5
+// has two codes each for 十 and 卅): a line can begin with such a character without beginning
+// with the bytes the encoder gives for it. Found once per encoding by decoding every sequence.
+const QSet<QString> &ambiguousLeads(QTextCodec *codec)
+{
+    static QHash<QByteArray, QSet<QString>> found;
+    const QByteArray name = codec->name();
+    auto it = found.find(name);
+    if (it != found.end())
+        return *it;
+    QByteArray all;
+    for (int b = 0; b < 0x80; ++b) {
+        if (b != '\n')
+            all.append(char(b)).append('\n');
+    }
+    for (int lead = 0x81; lead <= 0xfe; ++lead) {
+        for (int trail = 0x40; trail <= 0xfe; ++trail)
+            all.append(char(lead)).append(char(trail)).append('\n');
+    }
+    QHash<QString, int> counts;
+    for (const QString &text : codec->toUnicode(all).split(QLatin1Char('\n'))) {
+        if (text.isEmpty() || text.contains(QChar::ReplacementCharacter))
+            continue;
+        const int leadLength = text.size() >= 2 && text.at(0).isHighSurrogate() ? 2 : 1;
+        ++counts[text.left(leadLength)];
+    }
+    QSet<QString> ambiguous;
+    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
+        if (count.value() > 1)
+            ambiguous.insert(count.key());
+    }
+    return *found.insert(name, ambiguous);
+}
+
+// White space as QString::trimmed sees it, for one UTF-16 code unit.
+bool isUtf16Space(ushort u)
+{
+    return QChar::isSpace(uint(u));
 }
 
 // The bytes QFile::readLine gives in text mode for the line at `start`, from its raw bytes.
@@ -120,18 +174,25 @@ QByteArray textModeLine(qint64 start, const char *raw, qint64 length)
 } // namespace
 
 HeadingScanner::HeadingScanner(QFile &file, QTextCodec *codec, const QString &bookName,
-                               QList<QString> &titles, QList<qint64> &positions, bool wideScan)
+                               QList<QString> &titles, QList<qint64> &positions, bool wideScan,
+                               HeadingRule rule)
     : m_file(file), m_codec(codec), m_bookName(bookName), m_titles(titles), m_positions(positions),
-      m_spaceBytes(spaceBytes(codec->name())),
-      m_nonSpaceLimit(MaxBytesPerCharacter * (qint64(bookName.size()) + MaxHeadingLength) +
+      m_rule(rule), m_spaceBytes(spaceBytes(codec->name())),
+      m_nonSpaceLimit(MaxBytesPerCharacter * (qint64(bookName.size()) + MaxHeadingLength +
+                                              (rule == HeadingRule::Labels ? MaxLabelLength : 0)) +
                       DroppedBytesSlack),
+      m_labelReach(MaxBytesPerCharacter * (qint64(bookName.size()) + MaxLabelLength) +
+                   DroppedBytesSlack),
       m_wideScan(wideScan)
 {
     const QByteArray name = codec->name();
     m_utf8 = name == "UTF-8";
-    m_gbk = name == "GBK";
-    if (m_utf8 || m_gbk)
+    m_utf16 = name == "UTF-16LE" || name == "UTF-16BE";
+    m_doubleByte = isDoubleByte(name);
+    if (m_utf8 || m_doubleByte)
         m_mark = codec->fromUnicode(QStringLiteral("第"));
+    if (m_doubleByte)
+        m_wideSpace = codec->fromUnicode(QStringLiteral("\u3000"));
     // Any other encoding: every line is a candidate.
     m_everyLine = m_mark.size() < 2 || m_mark.size() > 3;
     if (!m_everyLine)
@@ -156,7 +217,9 @@ bool HeadingScanner::findNameLead()
     m_nameLead = m_codec->fromUnicode(lead);
     // A character the encoding lacks comes out as a substitute, and a byte-order mark is
     // dropped: either way its bytes would not stand for it.
-    return !m_nameLead.isEmpty() && m_codec->toUnicode(m_nameLead) == lead;
+    if (m_nameLead.isEmpty() || m_codec->toUnicode(m_nameLead) != lead)
+        return false;
+    return !m_doubleByte || !ambiguousLeads(m_codec).contains(lead);
 }
 
 // Whether the line, decoded and trimmed, can begin with 第 or with the book name, judged from
@@ -170,6 +233,8 @@ bool HeadingScanner::mayBeHeading(const char *raw, qint64 length) const
 {
     if (m_everyLine)
         return true;
+    if (m_rule == HeadingRule::Labels)
+        return markNearStart(raw, length);
     const uchar *p = reinterpret_cast<const uchar *>(raw);
     const uchar *const end = p + length;
     if (m_utf8) {
@@ -183,7 +248,7 @@ bool HeadingScanner::mayBeHeading(const char *raw, qint64 length) const
         }
     } else {
         while (p < end) {
-            const int n = gbkSpaceLength(p, end);
+            const int n = doubleByteSpaceLength(p, end, m_wideSpace);
             if (n == 0)
                 break;
             p += n;
@@ -200,12 +265,30 @@ bool HeadingScanner::mayBeHeading(const char *raw, qint64 length) const
     return !m_nameLead.isEmpty() && startsWith(m_nameLead);
 }
 
+// For the wider rule, judged from the line's bytes: its first 第 must come after no more than
+// the book name and a label. Every byte of a white-space character is in m_spaceBytes, and a
+// character of the name or the label has at most MaxBytesPerCharacter bytes, so the bytes
+// outside that set before the heading's 第 are at most m_labelReach; so are they before any
+// earlier place where the mark's bytes stand.
+bool HeadingScanner::markNearStart(const char *raw, qint64 length) const
+{
+    const int markLength = m_mark.size();
+    qint64 printable = 0;
+    for (qint64 i = 0; i + markLength <= length; ++i) {
+        if (std::memcmp(raw + i, m_mark.constData(), size_t(markLength)) == 0)
+            return true;
+        if (!m_spaceBytes[uchar(raw[i])] && ++printable > m_labelReach)
+            return false;
+    }
+    return false;
+}
+
 QString HeadingScanner::decode(const char *bytes, int size)
 {
     // After a '\n' nothing of a cut character is left pending in the converter, so it can
     // serve the next line as a fresh one would. A last line without one gets its own.
-    if (m_gbk && size > 0 && bytes[size - 1] == '\n')
-        return m_codec->toUnicode(bytes, size, &m_gbkState);
+    if (m_doubleByte && size > 0 && bytes[size - 1] == '\n')
+        return m_codec->toUnicode(bytes, size, &m_doubleByteState);
     return m_codec->toUnicode(bytes, size);
 }
 
@@ -238,20 +321,26 @@ void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length)
                 return;
         }
     }
-    QString line;
     if (hasCr) {
         const QByteArray bytes = textModeLine(start, raw, length);
-        line = decode(bytes.constData(), bytes.size());
+        considerTitle(start, decode(bytes.constData(), bytes.size()));
     } else {
-        line = decode(raw, int(length));
+        considerTitle(start, decode(raw, int(length)));
     }
+}
+
+void HeadingScanner::considerTitle(qint64 start, QString line)
+{
     line = line.trimmed();
+    HeadingRule rule = m_rule;
     if (line.startsWith(m_bookName))
         line = line.mid(m_bookName.size()).trimmed();
-    if (is_toc_item(line)) {
-        m_titles.append(line);
-        m_positions.append(start);
-    }
+    else if (line.startsWith(m_bookName, Qt::CaseInsensitive))
+        rule = HeadingRule::Standard; // the name in other letters is no label either
+    if (!is_heading(line, rule))
+        return;
+    m_titles.append(line);
+    m_positions.append(start);
 }
 
 // Called with a line that fills the whole buffer without a line end. Reads on to its end,
@@ -302,6 +391,10 @@ qint64 HeadingScanner::skipLongLine(QByteArray &buffer, qint64 &have, qint64 buf
 
 void HeadingScanner::run(qint64 blockSize)
 {
+    if (m_utf16) {
+        runUtf16(blockSize);
+        return;
+    }
     blockSize = qMax<qint64>(blockSize, 16);
     QByteArray buffer(int(2 * blockSize), Qt::Uninitialized);
     char *data = buffer.data();
@@ -348,4 +441,66 @@ void HeadingScanner::run(qint64 blockSize)
         if (eof && have == 0)
             break;
     }
+}
+
+// Code units from the file's start, two bytes each; a line ends after U+000A. A line is decoded
+// only when it holds 第 and few enough characters besides white space to be a heading; then it
+// is decoded as it is, with a fresh decoder that drops a byte-order mark in front, as the UTF-8
+// reading of a line does. Its bytes are kept while it may be a heading, across blocks.
+void HeadingScanner::runUtf16(qint64 blockSize)
+{
+    const bool bigEndian = m_codec->name() == "UTF-16BE";
+    const qint64 bound = m_bookName.size() + MaxHeadingLength +
+                         (m_rule == HeadingRule::Labels ? MaxLabelLength : 0) + 1;
+    blockSize = qMax<qint64>(blockSize, 16) & ~qint64(1);
+    QByteArray block(int(blockSize), Qt::Uninitialized);
+    QByteArray line;
+    qint64 position = m_file.pos(); // of the block's first code unit
+    qint64 lineStart = position;
+    qint64 nonSpace = 0;
+    bool hasMark = false;
+    int have = 0; // bytes in the block: an odd byte left from the last read stays in front
+    bool eof = false;
+    while (!eof) {
+        const qint64 got = m_file.read(block.data() + have, blockSize - have);
+        if (got > 0)
+            have += int(got);
+        else
+            eof = true;
+        const uchar *const p = reinterpret_cast<const uchar *>(block.constData());
+        const int units = have / 2;
+        int from = 0; // the first code unit of the current line in this block
+        for (int i = 0; i < units; ++i) {
+            const uchar *unit = p + 2 * i;
+            const ushort u =
+                bigEndian ? ushort(unit[0] << 8 | unit[1]) : ushort(unit[1] << 8 | unit[0]);
+            if (u == 0x000a) {
+                if (hasMark && nonSpace <= bound) {
+                    line.append(block.constData() + 2 * from, 2 * (i + 1 - from));
+                    considerTitle(lineStart, m_codec->toUnicode(line));
+                }
+                line.clear();
+                lineStart = position + 2 * (i + 1);
+                from = i + 1;
+                nonSpace = 0;
+                hasMark = false;
+                continue;
+            }
+            if (u == 0x7b2c) // 第
+                hasMark = true;
+            if (nonSpace <= bound && !isUtf16Space(u))
+                ++nonSpace;
+        }
+        if (nonSpace <= bound && line.size() <= MaxWholeLine)
+            line.append(block.constData() + 2 * from, 2 * (units - from));
+        else
+            nonSpace = bound + 1; // too long to keep: it cannot be decoded whole
+        position += 2 * units;
+        if (have % 2 != 0)
+            block[0] = block[have - 1];
+        have %= 2;
+    }
+    // The last line, without a line end; an odd byte at the end of the file is no code unit.
+    if (hasMark && nonSpace <= bound)
+        considerTitle(lineStart, m_codec->toUnicode(line));
 }

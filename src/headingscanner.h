@@ -7,6 +7,8 @@
 #include <QTextCodec>
 #include <QtGlobal>
 
+#include "utils.h"
+
 #include <array>
 
 class QFile;
@@ -14,12 +16,16 @@ class QFile;
 // Finds the heading lines of an open file, appending their titles and first bytes. Gives
 // exactly what reading the file line by line in text mode and testing every line would give,
 // but reads the file in large blocks and decodes only the lines that hold the encoded 第.
+// UTF-16 files are read a code unit at a time instead: their lines end at U+000A, and every
+// line that holds 第 is decoded as it is.
 class HeadingScanner
 {
 public:
-    // `wideScan`: whether the byte search may use the processor's widest variant.
+    // `wideScan`: whether the byte search may use the processor's widest variant. `rule`: which
+    // lines are headings.
     HeadingScanner(QFile &file, QTextCodec *codec, const QString &bookName, QList<QString> &titles,
-                   QList<qint64> &positions, bool wideScan);
+                   QList<qint64> &positions, bool wideScan,
+                   HeadingRule rule = HeadingRule::Standard);
     HeadingScanner(const HeadingScanner &) = delete;
     HeadingScanner &operator=(const HeadingScanner &) = delete;
 
@@ -32,27 +38,38 @@ private:
     const char *nextCandidate(const char *p, const char *end) const;
     bool findNameLead();
     bool mayBeHeading(const char *raw, qint64 length) const;
+    bool markNearStart(const char *raw, qint64 length) const;
     QString decode(const char *bytes, int size);
     bool readMore(char *to, qint64 count, qint64 *got);
     void considerLine(qint64 start, const char *raw, qint64 length);
+    void considerTitle(qint64 start, QString line);
     qint64 skipLongLine(QByteArray &buffer, qint64 &have, qint64 bufferStart, bool &eof);
+    void runUtf16(qint64 blockSize);
 
     QFile &m_file;
     QTextCodec *m_codec;
     const QString &m_bookName;
     QList<QString> &m_titles;
     QList<qint64> &m_positions;
+    const HeadingRule m_rule;
     const ByteSet m_spaceBytes;
     const qint64 m_nonSpaceLimit;
+    // In the wider rule: at most this many bytes that are not white space stand before the 第
+    // of a heading (the book name and the label).
+    const qint64 m_labelReach;
     QByteArray m_mark;
     bool m_everyLine = false;
     const bool m_wideScan;
     bool m_utf8 = false;
-    bool m_gbk = false;
+    bool m_utf16 = false;
+    // GBK and Big5: characters of one or two bytes, read by ICU.
+    bool m_doubleByte = false;
+    // The encoded U+3000, the only white space of those encodings beyond ASCII.
+    QByteArray m_wideSpace;
     // The encoded first character of the book name, when only those bytes decode to it.
     QByteArray m_nameLead;
     bool m_nameLeadKnown = false;
-    // GBK goes through ICU, which opens a converter for every call without a state.
-    QTextCodec::ConverterState m_gbkState;
+    // GBK and Big5 go through ICU, which opens a converter for every call without a state.
+    QTextCodec::ConverterState m_doubleByteState;
     qint64 m_readPosition = 0;
 };

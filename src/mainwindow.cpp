@@ -33,6 +33,7 @@
 #include <DTitlebar>
 #include <DToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include "application.h"
@@ -489,6 +490,37 @@ void MainWindow::_initLibraryPanel()
     m_libraryMenu->addAction(tr("Import Directory..."), this, SLOT(import_directory()));
     m_libraryMenu->addSeparator();
     m_libraryMenu->addAction(tr("Remove"), this, SLOT(remove_novel()));
+    m_libraryMenu->addSeparator();
+    // The data of an entry is what the settings store for it; nothing for the automatic choice.
+    QList<QPair<QString, QString>> encodings{{tr("Automatic"), QString()}};
+    for (const QString &encoding : chosenEncodings())
+        encodings.append({encoding, encoding});
+    m_encodingMenu = _addChoiceMenu(tr("Text Encoding"), QStringLiteral("encodingmenu"),
+                                    SLOT(encodingmenu_triggered(QAction *)), encodings);
+    m_headingsMenu = _addChoiceMenu(tr("Chapter Headings"), QStringLiteral("headingsmenu"),
+                                    SLOT(headingsmenu_triggered(QAction *)),
+                                    {{tr("Standard"), ConfigKeys::StandardHeadings},
+                                     {tr("With labels"), ConfigKeys::LabelledHeadings}});
+}
+
+// A submenu of the library menu whose entries exclude each other; an entry is named after the
+// menu and its stored value ("encodingmenu_GBK", "encodingmenu_" for the automatic choice).
+QMenu *MainWindow::_addChoiceMenu(const QString &title, const QString &name, const char *slot,
+                                  const QList<QPair<QString, QString>> &entries)
+{
+    QMenu *menu = m_libraryMenu->addMenu(title);
+    menu->setObjectName(name);
+    auto *group = new QActionGroup(menu);
+    group->setExclusive(true);
+    connect(group, SIGNAL(triggered(QAction *)), this, slot);
+    for (const auto &entry : entries) {
+        QAction *action = menu->addAction(entry.first);
+        action->setObjectName(name + QLatin1Char('_') + entry.second);
+        action->setCheckable(true);
+        action->setData(entry.second);
+        group->addAction(action);
+    }
+    return menu;
 }
 
 void MainWindow::_initTextView()
@@ -684,14 +716,118 @@ void MainWindow::remove_novel()
 
 void MainWindow::booklist_customContextMenuRequested(const QPoint &pos)
 {
+    QListWidgetItem *row = m_bookList->itemAt(pos);
     const QString remove = tr("Remove");
     for (QAction *action : m_libraryMenu->findChildren<QAction *>()) {
         if (action->text() == remove) {
-            action->setVisible(m_bookList->itemAt(pos) != nullptr);
+            action->setVisible(row != nullptr);
             break;
         }
     }
+    m_menuBook = row ? row->text() : QString();
+    m_encodingMenu->menuAction()->setVisible(row != nullptr);
+    m_headingsMenu->menuAction()->setVisible(row != nullptr);
+    if (row)
+        _checkBookChoices(m_menuBook);
     ModalSeam::execMenu(m_libraryMenu, QCursor::pos());
+}
+
+// Checks the book's stored encoding (an unknown one reads as the automatic choice) and the rule
+// its pages are found by: the open book's, else the stored one. A book without a stored rule
+// that has a reading position keeps the standard rule; one without either has its rule decided
+// when it opens, and neither entry is checked.
+void MainWindow::_checkBookChoices(const QString &name)
+{
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString encoding = config->bookEncoding(name);
+    const QList<QAction *> encodings = m_encodingMenu->actions();
+    const bool known = std::any_of(encodings.cbegin(), encodings.cend(), [&](QAction *action) {
+        return action->data().toString() == encoding;
+    });
+    for (QAction *action : encodings)
+        action->setChecked(action->data().toString() == (known ? encoding : QString()));
+
+    QString rule = config->bookHeadings(name);
+    if (m_book && m_book->bookName == name && m_book->textCodec)
+        rule = m_book->headingRule == HeadingRule::Labels ? ConfigKeys::LabelledHeadings
+                                                          : ConfigKeys::StandardHeadings;
+    else if (rule != ConfigKeys::LabelledHeadings && config->hasBookPosition(name))
+        rule = ConfigKeys::StandardHeadings;
+    for (QAction *action : m_headingsMenu->actions())
+        action->setChecked(action->data().toString() == rule);
+}
+
+void MainWindow::encodingmenu_triggered(QAction *action)
+{
+    const QString book = m_menuBook;
+    const QString encoding = action->data().toString();
+    ReaderConfig *config = ReaderConfig::Instance();
+    if (book.isEmpty() || config->bookEncoding(book) == encoding)
+        return;
+    _repageBook(book, [&] { config->setBookEncoding(book, encoding); });
+}
+
+void MainWindow::headingsmenu_triggered(QAction *action)
+{
+    const QString book = m_menuBook;
+    const QString rule = action->data().toString();
+    ReaderConfig *config = ReaderConfig::Instance();
+    if (book.isEmpty() || config->bookHeadings(book) == rule)
+        return;
+    _repageBook(book, [&] { config->setBookHeadings(book, rule); });
+}
+
+// Pages the book again after a choice is stored. Its reading position and its bookmarks move
+// to the page that holds the byte where their page began, so they keep pointing at the text
+// they pointed at; a bookmark keeps its time under its new key. The open book is shown again.
+void MainWindow::_repageBook(const QString &name, const std::function<void()> &storeChoice)
+{
+    const bool open = m_book && m_book->bookName == name;
+    std::unique_ptr<BookBrowser> closed;
+    if (!open)
+        closed = std::make_unique<BookBrowser>(name);
+    const BookBrowser &before = open ? *m_book : *closed;
+    storeChoice();
+    auto after = std::make_unique<BookBrowser>(name);
+    const auto carried = [&before, &after](int page) {
+        if (page < 0 || page >= before.pagePositions.size())
+            return -1;
+        return after->pageAtByte(before.pagePositions.at(page));
+    };
+
+    const int page = carried(before.currentPage);
+    if (page >= 0 && page != after->currentPage)
+        after->moveToPage(page);
+
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QStringList library = config->allKeys(ConfigKeys::LibraryGroup);
+    QList<QPair<QString, QString>> moves; // old key, new key
+    for (const QString &key : config->allKeys(ConfigKeys::BookmarkGroup)) {
+        const Bookmarks::Key bookmark = Bookmarks::parseKey(key, library);
+        bool ok = false;
+        const int moved = carried(bookmark.pageIndex.toInt(&ok, 10));
+        if (!bookmark.readable || bookmark.bookName != name || !ok || moved < 0)
+            continue;
+        const QString movedKey = ReaderConfig::bookmarkKey(name, moved, after->pageTitle(moved));
+        if (movedKey != key)
+            moves.append({key, movedKey});
+    }
+    // All are read before any is written: a bookmark may move to where another one was.
+    QList<QVariant> stamps;
+    for (const auto &move : qAsConst(moves)) {
+        stamps.append(config->value(ConfigKeys::BookmarkGroup, move.first));
+        config->removeKey(ConfigKeys::BookmarkGroup, move.first);
+    }
+    for (int i = 0; i < moves.size(); ++i)
+        config->setValue(ConfigKeys::BookmarkGroup, moves.at(i).second, stamps.at(i));
+
+    if (!open)
+        return;
+    m_book = std::move(after);
+    if (m_book->textCodec) {
+        _showCurrentPage();
+        m_totalPagesEdit->setText(QString::number(m_book->pageTitles.size()));
+    }
 }
 
 // The row is added whatever the library makes of the path (a typed name of no file), so that

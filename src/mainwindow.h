@@ -4,6 +4,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QStringList>
+#include <QList>
+#include <QPair>
+#include <QString>
 #include <QSystemTrayIcon>
 
 #include <DMainWindow>
@@ -54,6 +57,8 @@ private slots:
     void remove_novel();
     void booklist_customContextMenuRequested(const QPoint &pos);
     void booklist_currentRowChanged(int currentRow);
+    void encodingmenu_triggered(QAction *action);
+    void headingsmenu_triggered(QAction *action);
 
     // Pages, find and bookmarks.
     void add_bookmark();
@@ -123,6 +128,10 @@ private:
     void _importBook(const QString &path);
     void _appendBookRow(const QString &name, const QString &path);
     void _makeLastRowCurrent();
+    QMenu *_addChoiceMenu(const QString &title, const QString &name, const char *slot,
+                          const QList<QPair<QString, QString>> &entries);
+    void _checkBookChoices(const QString &name);
+    void _repageBook(const QString &name, const std::function<void()> &storeChoice);
     void _showCurrentPage();
     void _reportMissingFile(const QString &path);
     void _toggleWindowVisible();
@@ -145,6 +154,10 @@ private:
     QLineEdit *m_totalPagesEdit = nullptr;
     QMenu *m_historyMenu = nullptr;
     QMenu *m_libraryMenu = nullptr;
+    QMenu *m_encodingMenu = nullptr;
+    QMenu *m_headingsMenu = nullptr;
+    // The book under the pointer when the library menu opened: its choices are shown and set.
+    QString m_menuBook;
     QMenu *m_viewMenu = nullptr;
     std::unique_ptr<BookBrowser> m_book;
     QByteArray m_savedLayout;

@@ -222,11 +222,15 @@ void ReaderConfig::addBookmark(const QString &book, int page, const QString &tit
 {
     if (book.isEmpty())
         return;
-    // The key "book_title_page", joined piece by piece rather than by successive arg() calls:
-    // a name or title holding "%1" or "%2" would be taken for a later call's placeholder.
-    const QString key = book + QLatin1Char('_') + title + QLatin1Char('_') + QString::number(page);
     const QString stamp = QDateTime::currentDateTime().toString(ConfigKeys::TimestampFormat);
-    setValue(ConfigKeys::BookmarkGroup, key, stamp);
+    setValue(ConfigKeys::BookmarkGroup, bookmarkKey(book, page, title), stamp);
+}
+
+QString ReaderConfig::bookmarkKey(const QString &book, int page, const QString &title)
+{
+    // Joined piece by piece rather than by successive arg() calls: a name or title holding "%1"
+    // or "%2" would be taken for a later call's placeholder.
+    return book + QLatin1Char('_') + title + QLatin1Char('_') + QString::number(page);
 }
 
 int ReaderConfig::bookPosition(const QString &book) const
@@ -248,6 +252,37 @@ bool ReaderConfig::setBookPosition(const QString &book, int page) const
         return false;
     setValue(ConfigKeys::ReadingGroup, book, page);
     return true;
+}
+
+bool ReaderConfig::hasBookPosition(const QString &book) const
+{
+    return !isReservedReadingKey(book) && value(ConfigKeys::ReadingGroup, book).isValid();
+}
+
+QString ReaderConfig::bookEncoding(const QString &book) const
+{
+    return value(ConfigKeys::EncodingGroup, book, QString()).toString();
+}
+
+void ReaderConfig::setBookEncoding(const QString &book, const QString &encoding) const
+{
+    if (encoding.isEmpty())
+        removeKey(ConfigKeys::EncodingGroup, book);
+    else if (!book.isEmpty())
+        setValue(ConfigKeys::EncodingGroup, book, encoding);
+}
+
+QString ReaderConfig::bookHeadings(const QString &book) const
+{
+    return value(ConfigKeys::HeadingsGroup, book, QString()).toString();
+}
+
+void ReaderConfig::setBookHeadings(const QString &book, const QString &rule) const
+{
+    if (rule.isEmpty())
+        removeKey(ConfigKeys::HeadingsGroup, book);
+    else if (!book.isEmpty())
+        setValue(ConfigKeys::HeadingsGroup, book, rule);
 }
 
 bool ReaderConfig::isReservedReadingKey(const QString &name)

@@ -74,6 +74,14 @@ inline const QString ShotcutsGroup = QStringLiteral("Shotcuts");
 // "page:offset", the page index and the character offset of its first visible line.
 inline const QString OffsetGroup = QStringLiteral("Offset");
 
+// Per book, under its name: the encoding chosen for it ("UTF-8", "GBK", "Big5", "UTF-16"; no key
+// for the automatic decision) and the heading rule it is paged with (no key: decided when the
+// book opens).
+inline const QString EncodingGroup = QStringLiteral("Encoding");
+inline const QString HeadingsGroup = QStringLiteral("Headings");
+inline const QString StandardHeadings = QStringLiteral("standard");
+inline const QString LabelledHeadings = QStringLiteral("labels");
+
 inline const QString TimestampFormat = QStringLiteral("yyyyMMddHHmmss");
 } // namespace ConfigKeys
 
@@ -123,6 +131,7 @@ public:
     // A book's stored page; a name that is also a setting key of "Reading" has none.
     int bookPosition(const QString &book) const;
     bool setBookPosition(const QString &book, int page) const;
+    bool hasBookPosition(const QString &book) const;
     static bool isReservedReadingKey(const QString &name);
 
     // Where the view stood in a book: the page it showed and the character offset, in that
@@ -134,6 +143,16 @@ public:
     };
     Place bookPlace(const QString &book) const;
     bool setBookPlace(const QString &book, int page, int offset) const;
+
+    // The key of a bookmark: "book_title_page".
+    static QString bookmarkKey(const QString &book, int page, const QString &title);
+
+    // The encoding and the heading rule stored for a book, empty when none is; storing an empty
+    // one removes the key.
+    QString bookEncoding(const QString &book) const;
+    void setBookEncoding(const QString &book, const QString &encoding) const;
+    QString bookHeadings(const QString &book) const;
+    void setBookHeadings(const QString &book, const QString &rule) const;
 
 private:
     QColor readColor(const std::array<QString, 4> &keys, const int defaults[4]) const;

@@ -12,7 +12,9 @@
 
 #include "bookbrowser.h"
 #include "readerconfig.h"
+#include "utils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -23,7 +25,8 @@ namespace
 enum ExitCode { Opened = 0, CannotOpen = 1, UsageError = 2 };
 
 const char *const Usage =
-    "usage: quorvel-bramoli-book toc FILE | page FILE N | preview FILE N BYTES";
+    "usage: quorvel-bramoli-book [--encoding UTF-8|GBK|Big5|UTF-16] [--headings standard|labels] "
+    "toc FILE | page FILE N | preview FILE N BYTES";
 
 // Standard output carries only the data; the engine's debug lines would corrupt it, and
 // its warnings belong to standard error.
@@ -70,7 +73,7 @@ QByteArray tableOfContents(const BookBrowser &book)
         titleLength += title.size();
     out.reserve(int(qMin<qint64>(titleLength + 32 * (book.pageTitles.size() + 1), 1 << 28)));
     out += QLatin1String("codec\t");
-    out += QLatin1String(book.textCodec ? book.textCodec->name() : QByteArray("none"));
+    out += encodingName(book.textCodec);
     out += QLatin1Char('\n');
     for (int i = 0; i < book.pageTitles.size(); ++i) {
         appendNumber(out, i);
@@ -100,13 +103,50 @@ bool toNumber(const QString &text, int *number)
     return ok;
 }
 
+// The encoding and heading rule asked for, as the settings store them; false for an unknown
+// option or value. Options come before the command.
+struct Choices {
+    QString encoding;
+    QString headings;
+};
+
+bool takeOptions(QStringList &args, Choices *choices)
+{
+    const QStringList encodings = chosenEncodings();
+    static const QStringList rules = {ConfigKeys::StandardHeadings, ConfigKeys::LabelledHeadings};
+    while (args.size() > 1 && args.at(1).startsWith(QLatin1String("--"))) {
+        const QString option = args.at(1);
+        if (args.size() < 3)
+            return false;
+        const QString value = args.at(2);
+        if (option == QLatin1String("--encoding")) {
+            const auto known =
+                std::find_if(encodings.cbegin(), encodings.cend(), [&value](const QString &name) {
+                    return name.compare(value, Qt::CaseInsensitive) == 0;
+                });
+            if (known == encodings.cend())
+                return false;
+            choices->encoding = *known;
+        } else if (option == QLatin1String("--headings") && rules.contains(value)) {
+            choices->headings = value;
+        } else {
+            return false;
+        }
+        args.erase(args.begin() + 1, args.begin() + 3);
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     qInstallMessageHandler(messageToStderr);
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    Choices choices;
+    if (!takeOptions(args, &choices))
+        return usage();
 
     const QString command = args.value(1);
     const int expected = command == QLatin1String("toc")       ? 3
@@ -151,6 +191,8 @@ int main(int argc, char *argv[])
     ReaderConfig *config = ReaderConfig::Instance();
     config->addBook(path);
     config->setCurrentBook(name);
+    config->setBookEncoding(name, choices.encoding);
+    config->setBookHeadings(name, choices.headings);
     BookBrowser book{QString()};
 
     const bool opened = book.textCodec && !book.pageTitles.isEmpty();

@@ -268,6 +268,26 @@
         <translation>移除</translation>
     </message>
     <message>
+        <source>Text Encoding</source>
+        <translation>文字编码</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Chapter Headings</source>
+        <translation>章节标题</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>标准</translation>
+    </message>
+    <message>
+        <source>With labels</source>
+        <translation>带标签</translation>
+    </message>
+    <message>
         <source>Select Files</source>
         <translation>选择文件</translation>
     </message>

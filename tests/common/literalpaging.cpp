@@ -6,7 +6,8 @@
 
 #include "utils.h"
 
-PageTable literalPaging(const QString &fileName, QTextCodec *codec, const QString &bookName)
+PageTable literalPaging(const QString &fileName, QTextCodec *codec, const QString &bookName,
+                        HeadingRule rule)
 {
     PageTable table;
     QFile file(fileName);
@@ -17,9 +18,12 @@ PageTable literalPaging(const QString &fileName, QTextCodec *codec, const QStrin
     do {
         const qint64 position = file.pos();
         QString line = codec->toUnicode(file.readLine()).trimmed();
+        HeadingRule lineRule = rule;
         if (line.startsWith(bookName))
             line = line.mid(bookName.size()).trimmed();
-        if (is_toc_item(line)) {
+        else if (line.startsWith(bookName, Qt::CaseInsensitive))
+            lineRule = HeadingRule::Standard;
+        if (is_heading(line, lineRule)) {
             table.titles.append(line);
             table.positions.append(position);
         }

@@ -67,6 +67,13 @@ private slots:
     void backslashInName();
     void percentNamesAreTwoBooks();
 
+    void headingRule_data();
+    void headingRule();
+    void otherEncodings_data();
+    void otherEncodings();
+    void chosenEncoding();
+    void pageAtByte();
+
     void missingFile();
     void unreadableFile();
     void randomBytes();
@@ -555,6 +562,152 @@ void TestBookBrowser::percentNamesAreTwoBooks()
     QCOMPARE(lower.currentPage, 0);
     QVERIFY(lower.moveToPage(2));
     QCOMPARE(readSettings(), library + "[Reading]\nx%252Fy=1\nx%252fy=2\n");
+}
+
+void TestBookBrowser::headingRule_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QVariant>("position"); // stored before the book opens; invalid: none
+    QTest::addColumn<QString>("storedRule");
+    QTest::addColumn<QStringList>("titles"); // beside "First Page"
+    QTest::addColumn<bool>("labels");
+    QTest::addColumn<QString>("ruleAfter"); // what "Headings" holds for the book afterwards
+
+    const QString labels = ConfigKeys::LabelledHeadings;
+    const QString standard = ConfigKeys::StandardHeadings;
+    const QByteArray plain = u8(u"序\n第一回 甲\n文\n第二回 乙\n文\n");
+    const QByteArray labelled = u8(u"序\n正文 第一回 甲\n文\n正文 第二回 乙\n文\n");
+    const QByteArray mixed =
+        u8(u"目录\n第一回 甲\n第二回 乙\n正文 第一回 甲\n文\n正文 第二回 乙\n");
+    const QStringList plainTitles{str(u"第一回 甲"), str(u"第二回 乙")};
+    const QStringList labelledTitles{str(u"正文 第一回 甲"), str(u"正文 第二回 乙")};
+    const QVariant none;
+
+    QTest::newRow("headings only")
+        << plain << none << QString() << plainTitles << false << QString();
+    QTest::newRow("no headings at all")
+        << u8(u"序\n正文\n文\n") << none << QString() << QStringList() << false << QString();
+    // The standard rule finds none: the book had one page, every position in it is page 0.
+    QTest::newRow("labelled only, new book")
+        << labelled << none << QString() << labelledTitles << true << labels;
+    QTest::newRow("labelled only, with a position")
+        << labelled << QVariant(0) << QString() << labelledTitles << true << labels;
+    // The wider rule finds more: only a book without a reading position takes it.
+    QTest::newRow("more with labels, new book")
+        << mixed << none << QString() << plainTitles + labelledTitles << true << labels;
+    QTest::newRow("more with labels, with a position")
+        << mixed << QVariant(2) << QString() << plainTitles << false << QString();
+    // A stored rule holds, whatever the book has.
+    QTest::newRow("stored standard rule")
+        << labelled << none << standard << QStringList() << false << standard;
+    QTest::newRow("stored wider rule")
+        << mixed << QVariant(2) << labels << plainTitles + labelledTitles << true << labels;
+    QTest::newRow("stored wider rule, headings only")
+        << plain << none << labels << plainTitles << true << labels;
+    QTest::newRow("unknown stored rule") << mixed << none << QStringLiteral("wide")
+                                         << plainTitles + labelledTitles << true << labels;
+}
+
+void TestBookBrowser::headingRule()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QVariant, position);
+    QFETCH(QString, storedRule);
+    QFETCH(QStringList, titles);
+    QFETCH(bool, labels);
+    QFETCH(QString, ruleAfter);
+    const QString name = QStringLiteral("rules");
+    ReaderConfig *config = ReaderConfig::Instance();
+    if (position.isValid())
+        config->setBookPosition(name, position.toInt());
+    if (!storedRule.isEmpty())
+        config->setValue(ConfigKeys::HeadingsGroup, name, storedRule);
+
+    const auto book = open(name, bytes);
+    QVERIFY(book);
+    QCOMPARE(QStringList(book->pageTitles), QStringList{QStringLiteral("First Page")} + titles);
+    QCOMPARE(book->headingRule, labels ? HeadingRule::Labels : HeadingRule::Standard);
+    QCOMPARE(config->bookHeadings(name), ruleAfter);
+    QCOMPARE(config->allKeys(ConfigKeys::HeadingsGroup).size(), ruleAfter.isEmpty() ? 0 : 1);
+    // Opened again, the book has the same pages, also once it has a position.
+    config->setBookPosition(name, 1);
+    QCOMPARE(BookBrowser(name).pageTitles, book->pageTitles);
+}
+
+void TestBookBrowser::otherEncodings_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::newRow("Big5") << QStringLiteral("Big5-HKSCS");
+    QTest::newRow("UTF-16LE") << QStringLiteral("UTF-16LE");
+    QTest::newRow("UTF-16BE") << QStringLiteral("UTF-16BE");
+}
+
+// Decided by themselves, paged at the first byte of each heading line, and read page by page
+// into the whole text.
+void TestBookBrowser::otherEncodings()
+{
+    QFETCH(QString, codec);
+    QTextCodec *textCodec = QTextCodec::codecForName(codec.toLatin1());
+    const QString text = str(u"渡口記\r\n第一回 雨夜\r\n　　那年秋天，雨下得特別久。\r\n"
+                             u"第二回 陳家莊\r\n　　天已經全黑了。\r\n");
+    // UTF-16 with its byte-order mark in front.
+    const bool wide = codec.startsWith(QLatin1String("UTF-16"));
+    const QByteArray file = textCodec->fromUnicode(text);
+    const auto start = [&](const char16_t *heading) {
+        return qint64(textCodec->fromUnicode(text.left(text.indexOf(str(heading)))).size());
+    };
+
+    const auto book = open(QStringLiteral("ferry"), file);
+    QVERIFY(book);
+    QCOMPARE(book->textCodec, textCodec);
+    QCOMPARE(
+        QStringList(book->pageTitles),
+        (QStringList{QStringLiteral("First Page"), str(u"第一回 雨夜"), str(u"第二回 陳家莊")}));
+    QCOMPARE(book->pagePositions, (QList<qint64>{0, start(u"第一回"), start(u"第二回")}));
+
+    QString all;
+    for (int i = 0; i < book->pageTitles.size(); ++i) {
+        const qint64 end =
+            i + 1 < book->pagePositions.size() ? book->pagePositions.at(i + 1) : file.size();
+        all += book->pagePreview(i, int(end - book->pagePositions.at(i)));
+    }
+    QCOMPARE(all, text);
+    QCOMPARE(book->pageContent(2), str(u"第二回 陳家莊\r\n　　天已經全黑了。\r\n"));
+    // A preview of an odd number of bytes ends on the last whole code unit.
+    if (wide)
+        QCOMPARE(book->pagePreview(2, 9), str(u"第二回 "));
+}
+
+// An encoding stored for the book is used whatever the automatic decision would be.
+void TestBookBrowser::chosenEncoding()
+{
+    const QString name = QStringLiteral("chosen");
+    const QByteArray bytes = QTextCodec::codecForName("GBK")->fromUnicode(str(u"序\n第一章\n"));
+    ReaderConfig *config = ReaderConfig::Instance();
+    config->setBookEncoding(name, QStringLiteral("Big5"));
+    auto book = open(name, bytes);
+    QVERIFY(book);
+    QCOMPARE(book->textCodec->name(), QByteArray("Big5-HKSCS"));
+    QCOMPARE(book->pageTitles.size(), 1);
+    config->setBookEncoding(name, QString());
+    QVERIFY(config->allKeys(ConfigKeys::EncodingGroup).isEmpty());
+    book = std::make_unique<BookBrowser>(name);
+    QCOMPARE(book->textCodec->name(), QByteArray("GBK"));
+    QCOMPARE(book->pageTitles.size(), 2);
+}
+
+void TestBookBrowser::pageAtByte()
+{
+    const auto book = open(QStringLiteral("bytes"), u8(u"第一章\n甲\n第二章\n乙\n"));
+    QVERIFY(book);
+    QCOMPARE(book->pagePositions, (QList<qint64>{0, 0, 14}));
+    // Where two pages start at one byte, the first of them holds it.
+    QCOMPARE(book->pageAtByte(0), 0);
+    QCOMPARE(book->pageAtByte(1), 1);
+    QCOMPARE(book->pageAtByte(13), 1);
+    QCOMPARE(book->pageAtByte(14), 2);
+    QCOMPARE(book->pageAtByte(1000), 2);
+    QCOMPARE(book->pageAtByte(-1), -1);
 }
 
 void TestBookBrowser::missingFile()

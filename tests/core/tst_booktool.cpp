@@ -20,6 +20,8 @@ private slots:
     void tocOfUtf8CrlfBook();
     void tocOfGbkBook();
     void bookWithoutHeadings();
+    void encodingsAndRules_data();
+    void encodingsAndRules();
     void unusualBookNames_data();
     void unusualBookNames();
     void pageBytes_data();
@@ -158,6 +160,58 @@ void TestBookTool::bookWithoutHeadings()
     const Run emptyResult = run({QStringLiteral("toc"), empty});
     QCOMPARE(emptyResult.exitCode, 0);
     QCOMPARE(emptyResult.out, lines({"codec\tUTF-8", "0\t0\tFirst Page"}));
+}
+
+void TestBookTool::encodingsAndRules_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("toc");
+
+    QTextCodec *big5 = QTextCodec::codecForName("Big5");
+    const QString traditional =
+        QString::fromUtf8("序\n第一回 雨夜\n　　雨下得特別久，天還沒亮。\n");
+    // With its byte-order mark.
+    const QByteArray utf16be =
+        QTextCodec::codecForName("UTF-16BE")->fromUnicode(QString::fromUtf8("序\n第一回 夜\n"));
+    const QByteArray labelled = "序\n正文 第一回 甲\n文\n正文 第二回 乙\n";
+
+    QTest::newRow("Big5 decided") << big5->fromUnicode(traditional) << QStringList()
+                                  << lines(
+                                         {"codec\tBig5", "0\t0\tFirst Page", "1\t3\t第一回 雨夜"});
+    QTest::newRow("UTF-16BE decided")
+        << utf16be << QStringList()
+        << lines({"codec\tUTF-16BE", "0\t0\tFirst Page", "1\t6\t第一回 夜"});
+    QTest::newRow("GBK chosen for Big5 bytes")
+        << big5->fromUnicode(traditional) << QStringList{"--encoding", "GBK"}
+        << lines({"codec\tGBK", "0\t0\tFirst Page"});
+    QTest::newRow("Big5 chosen, any case")
+        << big5->fromUnicode(traditional) << QStringList{"--encoding", "big5"}
+        << lines({"codec\tBig5", "0\t0\tFirst Page", "1\t3\t第一回 雨夜"});
+    QTest::newRow("UTF-16 chosen for bytes without a mark")
+        << QByteArray("\x2C\x7B\x00\x4E\xDE\x56\x0A\x00", 8) << QStringList{"--encoding", "UTF-16"}
+        << lines({"codec\tUTF-16LE", "0\t0\tFirst Page", "1\t0\t第一回"});
+    // A new book takes the wider rule where it finds more.
+    QTest::newRow("labels decided") << labelled << QStringList()
+                                    << lines({"codec\tUTF-8", "0\t0\tFirst Page",
+                                              "1\t4\t正文 第一回 甲", "2\t29\t正文 第二回 乙"});
+    QTest::newRow("standard chosen") << labelled << QStringList{"--headings", "standard"}
+                                     << lines({"codec\tUTF-8", "0\t0\tFirst Page"});
+    QTest::newRow("both chosen") << labelled
+                                 << QStringList{"--headings", "labels", "--encoding", "UTF-8"}
+                                 << lines({"codec\tUTF-8", "0\t0\tFirst Page",
+                                           "1\t4\t正文 第一回 甲", "2\t29\t正文 第二回 乙"});
+}
+
+void TestBookTool::encodingsAndRules()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, toc);
+    const QString path = writeBook(QStringLiteral("choices.txt"), bytes);
+    const Run result = run(options + QStringList{QStringLiteral("toc"), path});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, toc);
 }
 
 void TestBookTool::unusualBookNames_data()
@@ -305,6 +359,15 @@ void TestBookTool::usageErrors_data()
         QStringLiteral("preview"), book, QStringLiteral("1"), QStringLiteral("many")};
     QTest::newRow("preview negative bytes")
         << QStringList{QStringLiteral("preview"), book, QStringLiteral("1"), QStringLiteral("-5")};
+    QTest::newRow("unknown encoding") << QStringList{
+        QStringLiteral("--encoding"), QStringLiteral("Latin-1"), QStringLiteral("toc"), book};
+    QTest::newRow("unknown heading rule") << QStringList{
+        QStringLiteral("--headings"), QStringLiteral("wide"), QStringLiteral("toc"), book};
+    QTest::newRow("option without value") << QStringList{QStringLiteral("--encoding")};
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("--fast"), QStringLiteral("1"), QStringLiteral("toc"), book};
+    QTest::newRow("option after the command") << QStringList{
+        QStringLiteral("toc"), book, QStringLiteral("--encoding"), QStringLiteral("GBK")};
     QTest::newRow("preview with extra")
         << QStringList{QStringLiteral("preview"), book, QStringLiteral("1"), QStringLiteral("8"),
                        QStringLiteral("9")};

@@ -12,7 +12,8 @@
 // Reaches the engine's block scan directly, without settings, at any block size.
 struct BookBrowserTestAccess {
     static PageTable scan(const QString &fileName, QTextCodec *codec, const QString &bookName,
-                          qint64 blockSize, bool wideScan = true)
+                          qint64 blockSize, bool wideScan = true,
+                          HeadingRule rule = HeadingRule::Standard)
     {
         PageTable table;
         QFile file(fileName);
@@ -24,7 +25,7 @@ struct BookBrowserTestAccess {
         const bool savedWide = BookBrowser::_pagingWideScan;
         BookBrowser::_pagingBlockSize = blockSize;
         BookBrowser::_pagingWideScan = wideScan;
-        BookBrowser::_scanHeadings(file, codec, bookName, table.titles, table.positions);
+        BookBrowser::_scanHeadings(file, codec, bookName, table.titles, table.positions, rule);
         BookBrowser::_pagingBlockSize = saved;
         BookBrowser::_pagingWideScan = savedWide;
         return table;
@@ -42,6 +43,10 @@ QTextCodec *gbk()
 {
     return QTextCodec::codecForName("GBK");
 }
+QTextCodec *big5()
+{
+    return QTextCodec::codecForName("Big5-HKSCS");
+}
 
 QByteArray u8(const char16_t *text)
 {
@@ -50,6 +55,37 @@ QByteArray u8(const char16_t *text)
 QByteArray gb(const char16_t *text)
 {
     return gbk()->fromUnicode(QString::fromUtf16(text));
+}
+QByteArray b5(const char16_t *text)
+{
+    return big5()->fromUnicode(QString::fromUtf16(text));
+}
+
+// The byte where each line starts: line ends are '\n' bytes, or U+000A code units from the
+// start of the file when `unit` is 2 (UTF-16 of either byte order).
+QList<qint64> lineStarts(const QByteArray &bytes, int unit)
+{
+    QList<qint64> starts{0};
+    for (int i = 0; i + unit <= bytes.size(); i += unit) {
+        const bool lineFeed = unit == 1 ? bytes.at(i) == '\n'
+                                        : (bytes.at(i) == '\n' && bytes.at(i + 1) == '\0') ||
+                                              (bytes.at(i) == '\0' && bytes.at(i + 1) == '\n');
+        if (lineFeed)
+            starts.append(i + unit);
+    }
+    return starts;
+}
+
+// Positions in one encoding of a text as the same lines' positions in another.
+QList<qint64> mapLines(const QList<qint64> &positions, const QList<qint64> &from,
+                       const QList<qint64> &to)
+{
+    QList<qint64> mapped;
+    for (const qint64 position : positions) {
+        const int line = from.indexOf(position);
+        mapped.append(line >= 0 && line < to.size() ? to.at(line) : -1);
+    }
+    return mapped;
 }
 
 // The block sizes each fixture is scanned with: tiny ones put every byte of a small file
@@ -83,6 +119,18 @@ private slots:
     void randomBytes();
     void leadingBytes_data();
     void leadingBytes();
+    void otherEncodings_data();
+    void otherEncodings();
+    void generatedInOtherEncodings_data();
+    void generatedInOtherEncodings();
+    void labelledHeadings_data();
+    void labelledHeadings();
+
+private:
+    // Pages `text` written in `codec` and compares the scan with the line-by-line reading of
+    // the same text in UTF-8: the same titles, at the same lines.
+    void compareWithUtf8(const QString &text, QTextCodec *codec, const QString &bookName,
+                         HeadingRule rule);
 
 private:
     QString write(const QByteArray &bytes);
@@ -239,6 +287,27 @@ void TestPaging::fixtures_data()
     QTest::newRow("GBK book name")
         << gb(u"　青山　第一章\n山第二章\n　青第三章\n") << G << QString::fromUtf16(u"青山")
         << QStringList{u8(u"第一章")} << P{0};
+    const QString B = QStringLiteral("Big5-HKSCS");
+    QTest::newRow("Big5") << b5(u"序\r\n第一回 渡口\r\n　　正文\r\n第二回\r\n") << B << QString()
+                          << QStringList{u8(u"第一回 渡口"), u8(u"第二回")} << P{4, 4 + 13 + 10};
+    // 許 is B3 5C and 功 A5 5C: trail bytes that look like ASCII; 十 has two codes, A4 51 and
+    // A2 CC, so a line can begin with a book name 十日 that the encoder never writes.
+    QTest::newRow("Big5 trail bytes in ASCII's range")
+        << b5(u"許功蓋\n許 第一回 \\\n") << B << QString::fromUtf16(u"許")
+        << QStringList{u8(u"第一回 \\")} << P{7};
+    QTest::newRow("Big5 book name of a character with two codes")
+        << (QByteArray("\xA2\xCC") + b5(u"日 第一回\n") + b5(u"十日第二回\n")) << B
+        << QString::fromUtf16(u"十日") << QStringList{u8(u"第一回"), u8(u"第二回")} << P{0, 12};
+    QTest::newRow("Big5 ideographic space before the mark")
+        << (b5(u"　第一回\n") + "\xA1\x41" + b5(u"第二回\n") + "@" + b5(u"第三回\n")) << B
+        << QString() << QStringList{u8(u"第一回")} << P{0};
+    // A1 B2 and C4 A1 are two characters; the B2 C4 between them is not 第.
+    QTest::newRow("Big5 mark bytes across two characters")
+        << (QByteArray("\xA1\xB2\xC4\xA1") + b5(u"一回\n") + b5(u"第二回\n")) << B << QString()
+        << QStringList{u8(u"第二回")} << P{9};
+    QTest::newRow("Big5 cut character before the line end")
+        << (QByteArray("\xB2\n\xB2\xC4\r\n") + b5(u"第四回\r\n")) << B << QString()
+        << QStringList{u8(u"第四回")} << P{6};
     QTest::newRow("GBK cut character before the line end, then a heading")
         << (gb(u"序") + "\xB5\n\xB5\n" + gb(u"第一章\n") + "\x81\n\xFF\n" + gb(u"第二章")) << G
         << QString() << QStringList{u8(u"第一章"), u8(u"第二章")} << P{6, 17};
@@ -345,9 +414,11 @@ void TestPaging::generatedNovels()
 void TestPaging::randomBytes_data()
 {
     QTest::addColumn<quint32>("seed");
-    QTest::addColumn<bool>("gbk");
+    QTest::addColumn<QString>("codecName");
+    const QStringList codecs{QStringLiteral("UTF-8"), QStringLiteral("GBK"),
+                             QStringLiteral("Big5-HKSCS")};
     for (quint32 seed = 1; seed <= 24; ++seed)
-        QTest::newRow(QByteArray::number(seed).constData()) << seed << (seed % 2 == 0);
+        QTest::newRow(QByteArray::number(seed).constData()) << seed << codecs.at(int(seed % 3));
 }
 
 // Files made of the pieces that make paging hard, in random order: marks, whole and cut
@@ -356,9 +427,9 @@ void TestPaging::randomBytes_data()
 void TestPaging::randomBytes()
 {
     QFETCH(quint32, seed);
-    QFETCH(bool, gbk);
+    QFETCH(QString, codecName);
 
-    QTextCodec *codec = gbk ? ::gbk() : utf8();
+    QTextCodec *codec = QTextCodec::codecForName(codecName.toLatin1());
     const QString bookName = QString::fromUtf16(u"第一部");
     const auto enc = [codec](const char16_t *text) {
         return codec->fromUnicode(QString::fromUtf16(text));
@@ -386,6 +457,11 @@ void TestPaging::randomBytes()
         "abc",
         "\xB5",
         "\xDA",
+        "\xB2",
+        "\xC4",
+        "\xA1\x40",
+        "@",
+        enc(u"正文 第三回"),
     };
     QRandomGenerator random(seed);
     QByteArray bytes;
@@ -399,14 +475,21 @@ void TestPaging::randomBytes()
     const QString path = write(bytes);
     QVERIFY(!path.isEmpty());
     compareWithLiteral(path, codec, bookName, literalPaging(path, codec, bookName));
+    const PageTable labelled = literalPaging(path, codec, bookName, HeadingRule::Labels);
+    for (const qint64 blockSize : BlockSizes) {
+        const PageTable fast = BookBrowserTestAccess::scan(path, codec, bookName, blockSize, true,
+                                                           HeadingRule::Labels);
+        QCOMPARE(fast.titles, labelled.titles);
+        QCOMPARE(fast.positions, labelled.positions);
+    }
 }
 
 void TestPaging::leadingBytes_data()
 {
     QTest::addColumn<QString>("codec");
     QTest::addColumn<QString>("bookName");
-    for (const char *codec : {"UTF-8", "GBK"}) {
-        for (const char16_t *name : {u"", u"青山", u"A", u"\u3000"}) {
+    for (const char *codec : {"UTF-8", "GBK", "Big5-HKSCS"}) {
+        for (const char16_t *name : {u"", u"青山", u"A", u"\u3000", u"十日"}) {
             const QString bookName = QString::fromUtf16(name);
             const QByteArray row = QByteArray(codec) + ", book name \"" + bookName.toUtf8() + '"';
             QTest::newRow(row.constData()) << QString::fromLatin1(codec) << bookName;
@@ -458,6 +541,186 @@ void TestPaging::leadingBytes()
     const PageTable fast = BookBrowserTestAccess::scan(path, textCodec, bookName, 1024 * 1024);
     QCOMPARE(fast.titles, literal.titles);
     QCOMPARE(fast.positions, literal.positions);
+}
+
+void TestPaging::compareWithUtf8(const QString &original, QTextCodec *codec,
+                                 const QString &bookName, HeadingRule rule)
+{
+    const bool wide = codec->name().startsWith("UTF-16");
+    // UTF-16 behind its byte-order mark.
+    const QByteArray bytes = codec->fromUnicode(original);
+    // What the file holds, as text: characters Big5 lacks are lost on the way.
+    const QString text = codec->toUnicode(bytes);
+    const QString path = write(bytes);
+    const QString utf8Path = write(text.toUtf8());
+    QVERIFY(!path.isEmpty() && !utf8Path.isEmpty());
+    const PageTable literal = literalPaging(utf8Path, utf8(), bookName, rule);
+    const QList<qint64> expected =
+        mapLines(literal.positions, lineStarts(text.toUtf8(), 1), lineStarts(bytes, wide ? 2 : 1));
+    QVERIFY(!expected.contains(-1));
+    for (const qint64 blockSize : {qint64(16), qint64(17), qint64(1000), qint64(4 << 20)}) {
+        const QByteArray where = "block size " + QByteArray::number(blockSize);
+        const PageTable fast =
+            BookBrowserTestAccess::scan(path, codec, bookName, blockSize, true, rule);
+        QVERIFY2(fast.titles == literal.titles, where);
+        QVERIFY2(fast.positions == expected, where);
+    }
+    // Big5 bytes read line by line in text mode as UTF-8 bytes are: the same reading applies.
+    if (!wide) {
+        const PageTable direct = literalPaging(path, codec, bookName, rule);
+        QCOMPARE(direct.titles, literal.titles);
+        QCOMPARE(direct.positions, expected);
+    }
+}
+
+void TestPaging::otherEncodings_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("bookName");
+    QTest::addColumn<int>("headings"); // found by the standard rule, beside "First Page"
+
+    QTest::newRow("chapters")
+        << QStringLiteral(
+               "渡口\n第一回 雨夜過渡口\n　　那年秋天，雨下得特別久。\n　第二回　陳家莊\n正文。\n")
+        << QString() << 2;
+    QTest::newRow("CRLF and a heading first")
+        << QStringLiteral("第一回\r\n　　雨。\r\n第二回 夜\r\n\r\n第三回\r\n") << QString() << 3;
+    QTest::newRow("book name") << QStringLiteral(
+                                      "渡口記\n渡口記 第一回 雨\n渡口記第二回\n渡口 第三回\n")
+                               << QStringLiteral("渡口記") << 2;
+    // In UTF-16, 上 (U+4E0A) and 第 (U+7B2C) hold the bytes of a line feed and a comma.
+    QTest::newRow("line-feed bytes inside characters")
+        << QStringLiteral("上上上\n第上回\n上 第一回 上\n第十回\u0a0a\n") << QString() << 1;
+    QTest::newRow("near misses") << QStringLiteral("第三者\n第一次\n第十\n　　他第一次來。\n"
+                                                   "第12345678901回\nChapter 1\n第 3 卷\n")
+                                 << QString() << 1;
+    QTest::newRow("labels") << QStringLiteral("正文 第一回 雨\n上卷　第二回\n《》目錄 第三回 夜\n"
+                                              "正文第四回\n第五回\n")
+                            << QString() << 1;
+    // The longest label behind the book name, with white space of every width in between.
+    QTest::newRow("labels behind the book name")
+        << QStringLiteral(
+               "渡口記 一二三四五六七八 第一回\n渡口記\u3000\t正文\u3000 \u3000第二回 雨\n"
+               "　渡口記一二三四五六七八九 第三回\n渡口記 第四回\n")
+        << QStringLiteral("渡口記") << 1;
+    QTest::newRow("no line end at the end")
+        << QStringLiteral("序\n第一回 無行尾") << QString() << 1;
+}
+
+// Big5 and UTF-16 books page as the same text in UTF-8 does, by either rule; so do GBK and
+// UTF-8 books by the wider rule.
+void TestPaging::otherEncodings()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, bookName);
+    QFETCH(int, headings);
+    const QString utf8Path = write(text.toUtf8());
+    QCOMPARE(literalPaging(utf8Path, utf8(), bookName).titles.size(), 1 + headings);
+    for (const char *name : {"UTF-8", "GBK", "Big5-HKSCS", "UTF-16LE", "UTF-16BE"}) {
+        for (const HeadingRule rule : {HeadingRule::Standard, HeadingRule::Labels}) {
+            compareWithUtf8(text, QTextCodec::codecForName(name), bookName, rule);
+            if (QTest::currentTestFailed())
+                QFAIL(QByteArray(name) + (rule == HeadingRule::Labels ? ", wider rule" : ""));
+        }
+    }
+}
+
+void TestPaging::generatedInOtherEncodings_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QString>("codecName");
+    QTest::addColumn<bool>("crlf");
+    QTest::addColumn<QString>("bookName");
+    const QString name = QString::fromUtf16(u"青山");
+    QTest::newRow("Big5") << 11u << QStringLiteral("Big5-HKSCS") << false << QString();
+    QTest::newRow("Big5 CRLF named") << 12u << QStringLiteral("Big5-HKSCS") << true << name;
+    QTest::newRow("UTF-16LE") << 13u << QStringLiteral("UTF-16LE") << false << name;
+    QTest::newRow("UTF-16BE CRLF") << 14u << QStringLiteral("UTF-16BE") << true << QString();
+    // The near misses include the book name in capitals before a heading.
+    QTest::newRow("Big5 latin name")
+        << 15u << QStringLiteral("Big5-HKSCS") << false << QStringLiteral("Qing");
+}
+
+// Generated novels, in Big5 (characters Big5 lacks come out as '?') and in UTF-16. The wider
+// rule finds no more headings in them than the standard one: no prose line and no near miss.
+void TestPaging::generatedInOtherEncodings()
+{
+    QFETCH(quint32, seed);
+    QFETCH(QString, codecName);
+    QFETCH(bool, crlf);
+    QFETCH(QString, bookName);
+    NovelSpec spec;
+    spec.seed = seed;
+    spec.crlf = crlf;
+    spec.bookName = bookName;
+    spec.targetBytes = 192 * 1024;
+    NovelInfo info;
+    QTextCodec *codec = QTextCodec::codecForName(codecName.toLatin1());
+    // What the file holds, as text: characters Big5 lacks are lost on the way.
+    const QString text =
+        codec->toUnicode(codec->fromUnicode(QString::fromUtf8(generateNovel(spec, &info))));
+    compareWithUtf8(text, codec, bookName, HeadingRule::Standard);
+    compareWithUtf8(text, codec, bookName, HeadingRule::Labels);
+    const QString utf8Path = write(text.toUtf8());
+    const PageTable standard = literalPaging(utf8Path, utf8(), bookName);
+    QVERIFY(standard.titles.size() > 10);
+    QCOMPARE(literalPaging(utf8Path, utf8(), bookName, HeadingRule::Labels).titles,
+             standard.titles);
+    if (codecName.startsWith(QLatin1String("UTF-16"))) {
+        QCOMPARE(standard.titles.mid(1), info.titles);
+        QCOMPARE(standard.positions.mid(1), info.positions);
+    }
+}
+
+void TestPaging::labelledHeadings_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QString>("codecName");
+    QTest::addColumn<bool>("crlf");
+    QTest::newRow("UTF-8") << 21u << QStringLiteral("UTF-8") << false;
+    QTest::newRow("GBK CRLF") << 22u << QStringLiteral("GBK") << true;
+    QTest::newRow("Big5") << 23u << QStringLiteral("Big5-HKSCS") << false;
+    QTest::newRow("UTF-16LE CRLF") << 24u << QStringLiteral("UTF-16LE") << true;
+}
+
+// A generated novel whose every heading has a label in front, on the same line: the standard
+// rule finds none of them, the wider one all, titled with the label.
+void TestPaging::labelledHeadings()
+{
+    QFETCH(quint32, seed);
+    QFETCH(QString, codecName);
+    QFETCH(bool, crlf);
+    NovelSpec spec;
+    spec.seed = seed;
+    spec.crlf = crlf;
+    spec.targetBytes = 128 * 1024;
+    NovelInfo info;
+    const QByteArray plain = generateNovel(spec, &info);
+    const QStringList labels{QStringLiteral("正文"), QStringLiteral("上卷"),
+                             QStringLiteral("《》目录"), QStringLiteral("VIP卷")};
+    QByteArray labelled;
+    QStringList titles{QStringLiteral("First Page")};
+    qint64 from = 0;
+    for (int i = 0; i < info.positions.size(); ++i) {
+        // After the line's leading white space, before its 第.
+        const qint64 mark = plain.indexOf(QString(QChar(0x7B2C)).toUtf8(), info.positions.at(i));
+        const QString label = labels.at(i % labels.size());
+        const QString blank = i % 3 == 0 ? QStringLiteral("\u3000") : QStringLiteral(" ");
+        labelled += plain.mid(from, mark - from) + (label + blank).toUtf8();
+        titles.append(label + blank + info.titles.at(i));
+        from = mark;
+    }
+    labelled += plain.mid(from);
+    QTextCodec *codec = QTextCodec::codecForName(codecName.toLatin1());
+    const QString text = QString::fromUtf8(labelled);
+    QCOMPARE(text.toUtf8(), labelled);
+
+    const QString utf8Path = write(labelled);
+    QCOMPARE(literalPaging(utf8Path, utf8(), QString()).titles.size(), 1);
+    const PageTable wider = literalPaging(utf8Path, utf8(), QString(), HeadingRule::Labels);
+    QCOMPARE(QStringList(wider.titles), titles);
+    compareWithUtf8(text, codec, QString(), HeadingRule::Labels);
+    compareWithUtf8(text, codec, QString(), HeadingRule::Standard);
 }
 
 QTEST_GUILESS_MAIN(TestPaging)

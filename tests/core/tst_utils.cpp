@@ -17,6 +17,11 @@ private slots:
 
     void codecDecision_data();
     void codecDecision();
+    void big5Evidence_data();
+    void big5Evidence();
+    void chosenCodec_data();
+    void chosenCodec();
+    void encodingNames();
     void codecMissingFile();
     void codecUnreadableFile();
     void codecLeavesCallerFileAlone();
@@ -25,6 +30,8 @@ private slots:
     void isDigit();
     void isTocItem_data();
     void isTocItem();
+    void isLabelledTocItem_data();
+    void isLabelledTocItem();
 
 private:
     QString writeFile(const QString &name, const QByteArray &bytes);
@@ -39,6 +46,37 @@ QByteArray gbk(const QString &text)
 {
     return QTextCodec::codecForName("GBK")->fromUnicode(text);
 }
+
+// The text in the encoding; in UTF-16 behind its byte-order mark.
+QByteArray encoded(const char *codec, const QString &text)
+{
+    QTextCodec::ConverterState state;
+    const QByteArray bytes =
+        QTextCodec::codecForName(codec)->fromUnicode(text.constData(), text.size(), &state);
+    // Every character of the fixtures exists in the encoding.
+    return state.invalidChars == 0 ? bytes : QByteArray();
+}
+
+// Prose of traditional characters, written for these tests.
+const QString Traditional = QStringLiteral(
+    "第一回 雨夜過渡口\n"
+    "　　那年秋天，雨下得特別久。鎮上的老船夫每天天還沒亮就起來，把船上的積水舀乾淨，"
+    "然後坐在渡口的石階上抽煙，看著灰濛濛的河面發呆。\n"
+    "　　「過河嗎？」老船夫問。「過河。」年輕人說，「天黑之前我得趕到對岸的陳家莊。」\n"
+    "　　船到河心的時候，老船夫忽然開口：「你是陳先生家的什麼人？」\n");
+
+// The same with words of Hong Kong Cantonese, some of whose characters only the Hong Kong
+// superset of Big5 has.
+const QString HongKong = QStringLiteral(
+    "第一章 深水埗嘅舊樓\n"
+    "　　阿明由細到大都住喺深水埗嗰棟舊樓度。樓梯好窄，佢阿媽成日話要搬，講咗十幾年都冇搬到。\n"
+    "　　老闆娘笑咗一聲，斟咗杯奶茶俾佢：「飲咗先啦，唔使俾錢，當係我請你。」\n");
+
+const QString Simplified = QStringLiteral(
+    "第一章 山城的早晨\n"
+    "　　山城的早晨总是从雾开始的。天刚蒙蒙亮，江面上就升起一层薄薄的白雾，慢慢漫过码头，"
+    "漫过石阶，一直漫到半山腰的老街上。\n"
+    "　　李老师每天六点钟起床，先给院子里的花浇水，再泡一壶茶，坐在窗前批改学生的作业。\n");
 
 QByteArray ascii(int count)
 {
@@ -89,10 +127,43 @@ void TestUtils::codecDecision_data()
         << chinese.left(12) + QByteArray("\xFF") + chinese.mid(12) << QByteArray("GBK");
     QTest::newRow("one stray continuation byte")
         << QByteArray("abc\x80") + chinese << QByteArray("GBK");
-    QTest::newRow("utf-16 with bom")
-        << QByteArray("\xFF\xFE", 2) +
-               QByteArray(reinterpret_cast<const char *>(QStringLiteral("第一章").utf16()), 6)
-        << QByteArray("GBK");
+    QTest::newRow("utf-16le with bom")
+        << encoded("UTF-16LE", QStringLiteral("第一章")) << QByteArray("UTF-16LE");
+    QTest::newRow("utf-16be with bom")
+        << encoded("UTF-16BE", QStringLiteral("第一章")) << QByteArray("UTF-16BE");
+    QTest::newRow("utf-16le with bom, traditional prose")
+        << encoded("UTF-16LE", Traditional) << QByteArray("UTF-16LE");
+    QTest::newRow("utf-16be with bom, simplified prose")
+        << encoded("UTF-16BE", Simplified) << QByteArray("UTF-16BE");
+    QTest::newRow("utf-16 byte-order mark alone")
+        << QByteArray("\xFE\xFF", 2) << QByteArray("UTF-16BE");
+
+    // GBK and Big5 read each other's bytes; the text decides. Big5 books are read with the
+    // Hong Kong superset.
+    QTest::newRow("gbk, simplified prose") << encoded("GBK", Simplified) << QByteArray("GBK");
+    QTest::newRow("gbk, traditional prose") << encoded("GBK", Traditional) << QByteArray("GBK");
+    QTest::newRow("gbk, hong kong prose") << encoded("GBK", HongKong) << QByteArray("GBK");
+    QTest::newRow("big5, traditional prose")
+        << encoded("Big5", Traditional) << QByteArray("Big5-HKSCS");
+    QTest::newRow("big5-hkscs, traditional prose")
+        << encoded("Big5-HKSCS", Traditional) << QByteArray("Big5-HKSCS");
+    QTest::newRow("big5-hkscs, hong kong prose")
+        << encoded("Big5-HKSCS", HongKong) << QByteArray("Big5-HKSCS");
+    QTest::newRow("big5, one heading")
+        << encoded("Big5", QStringLiteral("第一回 雨夜過渡口\n")) << QByteArray("Big5-HKSCS");
+    QTest::newRow("big5 after 100 bytes of ascii")
+        << ascii(100) + encoded("Big5", Traditional) << QByteArray("Big5-HKSCS");
+    QTest::newRow("big5 after 40 bytes of ascii")
+        << ascii(40) + encoded("Big5", Traditional) << QByteArray("Big5-HKSCS");
+    QTest::newRow("big5 cut inside a character at the end")
+        << encoded("Big5", Traditional).repeated(30).chopped(1) << QByteArray("Big5-HKSCS");
+    QTest::newRow("big5 longer than the sample")
+        << encoded("Big5", Traditional).repeated(400) << QByteArray("Big5-HKSCS");
+    QTest::newRow("gbk traditional longer than the sample")
+        << encoded("GBK", Traditional).repeated(400) << QByteArray("GBK");
+    // Too little text to tell them apart: GBK, as before.
+    QTest::newRow("one big5 character")
+        << encoded("Big5", QStringLiteral("河")) << QByteArray("GBK");
 
     // A non-ASCII byte inside the first 100 bytes decides on those 100 bytes alone.
     QTest::newRow("utf-8 start, gbk after the sample")
@@ -130,6 +201,86 @@ void TestUtils::codecDecision()
     QVERIFY(result);
     QCOMPARE(result->name(), codec);
     QCOMPARE(result, QTextCodec::codecForName(codec));
+}
+
+void TestUtils::big5Evidence_data()
+{
+    QTest::addColumn<QByteArray>("sample");
+    QTest::addColumn<bool>("big5");
+    QTest::newRow("big5") << encoded("Big5", Traditional) << true;
+    QTest::newRow("gbk, traditional") << encoded("GBK", Traditional) << false;
+    QTest::newRow("gbk, simplified") << encoded("GBK", Simplified) << false;
+    QTest::newRow("no text") << QByteArray() << false;
+    QTest::newRow("ascii") << ascii(500) << false;
+}
+
+// What the decision weighs: the Big5 reading of Big5 text is clean and common, its GBK reading
+// broken; either reading of GBK text is the other way round.
+void TestUtils::big5Evidence()
+{
+    QFETCH(QByteArray, sample);
+    QFETCH(bool, big5);
+    const Big5Evidence evidence = weighBig5(sample);
+    QCOMPARE(evidence.isBig5(), big5);
+    if (sample.isEmpty() || sample == ascii(500)) {
+        QCOMPARE(evidence.big5.characters, 0);
+        QCOMPARE(evidence.gbk.characters, 0);
+        return;
+    }
+    const Big5Evidence::Reading right = big5 ? evidence.big5 : evidence.gbk;
+    const Big5Evidence::Reading wrong = big5 ? evidence.gbk : evidence.big5;
+    QCOMPARE(right.broken, 0);
+    QVERIFY2(right.common > 10 * qMax(wrong.common, 1),
+             qPrintable(QStringLiteral("%1 against %2").arg(right.common).arg(wrong.common)));
+}
+
+void TestUtils::chosenCodec_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<QByteArray>("codec");
+    const QByteArray gbkText = encoded("GBK", Simplified);
+    const QByteArray utf8Text = Simplified.toUtf8();
+    QTest::newRow("automatic") << gbkText << QString() << QByteArray("GBK");
+    QTest::newRow("unknown name decides as automatic")
+        << gbkText << QStringLiteral("Latin-1") << QByteArray("GBK");
+    QTest::newRow("UTF-8 over GBK bytes")
+        << gbkText << QStringLiteral("UTF-8") << QByteArray("UTF-8");
+    QTest::newRow("GBK over UTF-8 bytes") << utf8Text << QStringLiteral("GBK") << QByteArray("GBK");
+    QTest::newRow("Big5 over GBK bytes")
+        << gbkText << QStringLiteral("Big5") << QByteArray("Big5-HKSCS");
+    QTest::newRow("UTF-16 without a mark")
+        << utf8Text << QStringLiteral("UTF-16") << QByteArray("UTF-16LE");
+    QTest::newRow("UTF-16 with a big-endian mark")
+        << encoded("UTF-16BE", Simplified) << QStringLiteral("UTF-16") << QByteArray("UTF-16BE");
+    QTest::newRow("GBK over a UTF-16 mark")
+        << encoded("UTF-16LE", Simplified) << QStringLiteral("GBK") << QByteArray("GBK");
+}
+
+void TestUtils::chosenCodec()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, encoding);
+    QFETCH(QByteArray, codec);
+    const QString path = writeFile(QStringLiteral("chosen.txt"), bytes);
+    QVERIFY(!path.isEmpty());
+    QTextCodec *result = GetChosenTextCodec(path, encoding, 100);
+    QVERIFY(result);
+    QCOMPARE(result->name(), codec);
+
+    // A missing file has no codec, whatever was chosen.
+    QVERIFY(QFile::remove(path));
+    MessageCapture capture;
+    QCOMPARE(GetChosenTextCodec(path, encoding, 100), nullptr);
+    QCOMPARE(capture.messages().size(), 1);
+}
+
+void TestUtils::encodingNames()
+{
+    QCOMPARE(encodingName(nullptr), QStringLiteral("none"));
+    for (const char *name : {"UTF-8", "GBK", "UTF-16LE", "UTF-16BE"})
+        QCOMPARE(encodingName(QTextCodec::codecForName(name)), QString::fromLatin1(name));
+    QCOMPARE(encodingName(QTextCodec::codecForName("Big5-HKSCS")), QStringLiteral("Big5"));
 }
 
 void TestUtils::codecMissingFile()
@@ -250,6 +401,67 @@ void TestUtils::isTocItem()
     QFETCH(QString, line);
     QFETCH(bool, heading);
     QCOMPARE(is_toc_item(line), heading);
+    // The wider rule takes every heading of the standard one.
+    QCOMPARE(is_heading(line, HeadingRule::Standard), heading);
+    if (heading)
+        QVERIFY(is_heading(line, HeadingRule::Labels));
+}
+
+void TestUtils::isLabelledTocItem_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("heading");
+
+    QTest::newRow("正文") << QStringLiteral("正文 第一回 宴桃园豪杰三结义") << true;
+    QTest::newRow("上卷") << QStringLiteral("上卷 第一回 灵根育孕源流出") << true;
+    QTest::newRow("《》目录") << QStringLiteral("《》目录 第一回 甄士隐梦幻识通灵") << true;
+    QTest::newRow("ideographic space") << QStringLiteral("卷一　第十二章 夜雨") << true;
+    QTest::newRow("several blanks") << QStringLiteral("正文 \t　第3章") << true;
+    QTest::newRow("leading white space") << QStringLiteral("　　正文 第一章") << true;
+    QTest::newRow("label of eight") << QStringLiteral("一二三四五六七八 第一章") << true;
+    QTest::newRow("latin label") << QStringLiteral("VIP 第一百章 归来") << true;
+    QTest::newRow("heading of 50 behind the label")
+        << QStringLiteral("正文 第一章") + QStringLiteral("风").repeated(47) << true;
+
+    QTest::newRow("label of nine") << QStringLiteral("一二三四五六七八九 第一章") << false;
+    QTest::newRow("heading of 51 behind the label")
+        << QStringLiteral("正文 第一章") + QStringLiteral("风").repeated(48) << false;
+    QTest::newRow("no blank after the label") << QStringLiteral("正文第一回 宴桃园") << false;
+    QTest::newRow("第 in the label") << QStringLiteral("第一卷 第一章") << false;
+    QTest::newRow("次第 in the label") << QStringLiteral("次第 第一章") << false;
+    QTest::newRow("standard heading alone") << QStringLiteral("第一章 风起") << false;
+    QTest::newRow("label alone") << QStringLiteral("正文") << false;
+    QTest::newRow("label and blank") << QStringLiteral("正文 ") << false;
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("second word not a heading") << QStringLiteral("正文 序章") << false;
+    QTest::newRow("two labels") << QStringLiteral("上卷 正文 第一章") << false;
+    // Prose and the near misses of the chapter test.
+    QTest::newRow("prose") << QStringLiteral("　　他第一次来到这里，心里很是高兴。") << false;
+    QTest::newRow("prose with a blank")
+        << QStringLiteral("他说 这是第一次，也是最后一次。") << false;
+    QTest::newRow("prose mentioning a chapter")
+        << QStringLiteral("　　他翻开书，从第三章读起，一直读到天亮。") << false;
+    QTest::newRow("label then 第三者") << QStringLiteral("正文 第三者") << false;
+    QTest::newRow("label then 第一次") << QStringLiteral("正文 第一次") << false;
+    QTest::newRow("label then 第十") << QStringLiteral("正文 第十") << false;
+    QTest::newRow("label then 第两章") << QStringLiteral("正文 第两章 名") << false;
+    QTest::newRow("label then 第一〇章") << QStringLiteral("正文 第一〇章 名") << false;
+    QTest::newRow("label then 第萬章") << QStringLiteral("正文 第萬章 名") << false;
+    QTest::newRow("label then the unit word at 12")
+        << QStringLiteral("正文 第12345678901章") << false;
+    QTest::newRow("spaced numerals") << QStringLiteral("第 一 二 三 四 五 章") << false;
+    QTest::newRow("bracketed") << QStringLiteral("正文 （第一章）") << false;
+    QTest::newRow("Chapter 1") << QStringLiteral("Chapter 1") << false;
+    QTest::newRow("separator line") << QStringLiteral("＊＊＊ ＊＊＊") << false;
+}
+
+void TestUtils::isLabelledTocItem()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, heading);
+    QCOMPARE(is_labelled_toc_item(line), heading);
+    QCOMPARE(is_heading(line.trimmed(), HeadingRule::Labels),
+             heading || is_toc_item(line.trimmed()));
 }
 
 QTEST_GUILESS_MAIN(TestUtils)
