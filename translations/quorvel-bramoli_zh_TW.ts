@@ -317,6 +317,26 @@
         <source>Search in Book</source>
         <translation>全書搜尋</translation>
     </message>
+    <message>
+        <source>Automatic</source>
+        <translation>自動</translation>
+    </message>
+    <message>
+        <source>Text Encoding</source>
+        <translation>文字編碼</translation>
+    </message>
+    <message>
+        <source>Chapter Headings</source>
+        <translation>章節標題</translation>
+    </message>
+    <message>
+        <source>Standard</source>
+        <translation>標準</translation>
+    </message>
+    <message>
+        <source>With labels</source>
+        <translation>帶標籤</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
