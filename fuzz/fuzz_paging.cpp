@@ -32,9 +32,10 @@ namespace
 
 // The book names an input picks from: a plain one, names that are or begin like a heading
 // (lines starting with the name lose it before the heading test), and names the settings
-// file has to escape.
-const char16_t *const BookNames[] = {u"book", u"第",   u"第一", u"书名 ",
-                                     u"A_1",  u"x\\y", u"%1;",  u"章"};
+// file has to escape. The last choice takes the name from the input itself.
+const char16_t *const BookNames[] = {u"book", u"第", u"第一", u"书名 ", u"A_1", u"x\\y", u"%1;"};
+constexpr int NameFromInput = 7;
+constexpr int MaxNameBytes = 24;
 constexpr int MaxCheckedPages = 64;
 
 std::unique_ptr<QTemporaryDir> scratch;
@@ -85,9 +86,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const qint64 blockSizes[] = {16, 17, 64, 4096, 65536, 0};
     const qint64 blockSize = blockSizes[(data[0] & 7) % 6];
     BookBrowserTestAccess::setScan(blockSize ? blockSize : defaultBlockSize, (data[0] & 8) != 0);
-    const QString name = QString::fromUtf16(BookNames[data[0] >> 5]);
     const int previewSize = data[1];
-    const QByteArray bytes(reinterpret_cast<const char *>(data + 2), int(size - 2));
+    QByteArray bytes(reinterpret_cast<const char *>(data + 2), int(size - 2));
+    QString name;
+    if ((data[0] >> 5) == NameFromInput) {
+        // The name, then a line end, then the book.
+        const int end = bytes.left(MaxNameBytes).indexOf('\n');
+        name = QString::fromUtf8(bytes.left(qMax(end, 0)));
+        bytes.remove(0, end + 1);
+        if (name.isEmpty())
+            name = QString::fromUtf16(BookNames[0]);
+        static QString registered;
+        ReaderConfig *config = ReaderConfig::Instance();
+        if (name != registered) {
+            config->setValue(ConfigKeys::LibraryGroup, name, bookPath);
+            registered = name;
+        }
+        // A name the settings layer cannot keep as a key (one made only of '/') has no book.
+        if (config->value(ConfigKeys::LibraryGroup, name).toString() != bookPath)
+            name = QString::fromUtf16(BookNames[0]);
+    } else {
+        name = QString::fromUtf16(BookNames[data[0] >> 5]);
+    }
     {
         QFile file(bookPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||

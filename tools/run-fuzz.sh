@@ -19,9 +19,10 @@ targets=("$@")
 
 # The toolkit's own allocations that outlive main are not ours to report.
 export LSAN_OPTIONS="suppressions=$top/tools/sanitizers/lsan.supp:print_suppressions=0"
-# A small quarantine and no fill of new memory: the targets make and drop large buffers every
-# run, and these keep a run from spending its time in fresh pages.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:quarantine_size_mb=16:max_malloc_fill_size=0"
+# A small quarantine, no fill of new memory and short allocation stacks: the targets make and
+# drop many buffers every run, and these keep a run from spending its time in fresh pages and
+# stack walks (a report still shows the whole stack of the fault itself).
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:quarantine_size_mb=16:max_malloc_fill_size=0:malloc_context_size=8"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
 status=0
