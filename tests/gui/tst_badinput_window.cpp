@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTextDocument>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -220,6 +221,19 @@ QString BadInputWindowTest::makeBookFile(const QString &kind, QString *skipReaso
     }
     if (kind == QLatin1String("long line"))
         return m_fixture.writeBook(QStringLiteral("long.txt"), u8(u"字").repeated(2 * 1024 * 1024));
+    if (kind == QLatin1String("no line end")) {
+        // 100 MB: one line of a Chinese character repeated, written a megabyte at a time.
+        const QString path = m_fixture.dir->filePath(QStringLiteral("huge.txt"));
+        QFile file(path);
+        const QByteArray block = u8(u"字").repeated(1024 * 1024 / 3);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        for (int i = 0; i < 100; ++i) {
+            if (file.write(block) != block.size())
+                return QString();
+        }
+        return path;
+    }
     if (kind == QLatin1String("CR line ends"))
         return m_fixture.writeBook(QStringLiteral("cr.txt"), u8(u"序\r第一章\r正文\r"));
     if (kind == QLatin1String("UTF-8 BOM"))
@@ -262,8 +276,10 @@ void BadInputWindowTest::bookFile_data()
                                 << "";
     QTest::newRow("random bytes") << "noise" << false << ""
                                   << "";
-    QTest::newRow("long line without a line end") << "long line" << false << "1"
-                                                  << "字字字";
+    QTest::newRow("2 MB line") << "long line" << false << "1"
+                               << "字字字";
+    QTest::newRow("100 MB without a line end") << "no line end" << false << "1"
+                                               << "字字字";
     QTest::newRow("CR line ends only") << "CR line ends" << false << "1"
                                        << "序\r第一章\r正文";
     QTest::newRow("UTF-8 with BOM") << "UTF-8 BOM" << false << "3"
@@ -308,6 +324,13 @@ void BadInputWindowTest::bookFile()
         // The book's text is shown as it is: markup in it stays text.
         QVERIFY2(shows.isEmpty() || text(*window).startsWith(shows),
                  qPrintable(text(*window).left(80)));
+        // A line of megabytes is shown whole and in order, laid out in pieces (as one
+        // paragraph the layout took minutes).
+        if (kind == QLatin1String("long line") || kind == QLatin1String("no line end")) {
+            const QTextDocument *document = window->findChild<TextContent *>()->document();
+            QVERIFY(document->blockCount() > 1);
+            QCOMPARE(document->characterCount() - document->blockCount(), text(*window).size());
+        }
         if (kind == QLatin1String("markup")) {
             const QString shown = window->findChild<TextContent *>()->toPlainText();
             QVERIFY2(shown.contains(QStringLiteral("<b>bold</b> &amp; <img src=\"x\">")),
