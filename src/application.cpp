@@ -46,6 +46,10 @@ Application::Application(int &argc, char **argv) : DApplication(argc, argv)
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
     setOrganizationName(QStringLiteral("quorvel"));
     setApplicationName(QStringLiteral("quorvel-bramoli"));
+    // As soon as the log has its place (the two names): what loading the translations reports
+    // (DTK says when it finds no translation for the locale) goes to the log too, not the
+    // terminal.
+    setMessageLogging();
     setApplicationVersion(QStringLiteral(QB_VERSION));
     // Lets the desktop match the window to its launcher and icon.
     setDesktopFileName(QStringLiteral(QB_APP_ID));
@@ -56,7 +60,6 @@ Application::Application(int &argc, char **argv) : DApplication(argc, argv)
     _loadToolkitTranslations();
     setProductName(tr("Quorvel Bramoli"));
     setApplicationDescription(tr("A Chinese novel reader for txt files."));
-    setMessageLogging();
     // A second instance is allowed to run; the key only tells DTK who we are.
     setSingleInstance(QStringLiteral("quorvel-bramoli_20200930"));
     connect(this, SIGNAL(aboutToQuit()), this, SLOT(_aboutToQuit()));

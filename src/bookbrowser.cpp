@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QTextCodec>
 
@@ -71,6 +72,10 @@ void BookBrowser::_bookPaging(const QString &fileName)
         _logMissingFile();
         return;
     }
+    // Only a regular file holds a book: opening a named pipe waits for a writer for ever, and
+    // a device such as /dev/zero never ends.
+    if (!QFileInfo(fileName).isFile())
+        return;
     // An encoding chosen for the book, or else the automatic decision on its first 100 bytes.
     textCodec = GetChosenTextCodec(bookFile->fileName(),
                                    ReaderConfig::Instance()->bookEncoding(bookName), 100);
@@ -192,6 +197,13 @@ QString BookBrowser::pagePreview(int index, int byteCount)
     return textCodec->toUnicode(_readPage(pagePositions.at(index), byteCount));
 }
 
+// While the file is gone (a disk unmounted, the file moved away) no page can be shown, so no
+// move is made: it would store a position the reader never reached.
+bool BookBrowser::_fileAvailable() const
+{
+    return bookFile && bookFile->exists();
+}
+
 void BookBrowser::_storePosition() const
 {
     // Not stored for a book whose name is also a reading setting (see ReaderConfig).
@@ -202,7 +214,7 @@ bool BookBrowser::moveNext()
 {
     // A stored position at or past the last page (the file shrank) has nowhere to go on to.
     // Compared without forming currentPage + 1, which has no value for the largest int.
-    if (!bookFile || pageTitles.isEmpty() || currentPage >= pageTitles.size() - 1)
+    if (!_fileAvailable() || pageTitles.isEmpty() || currentPage >= pageTitles.size() - 1)
         return false;
     ++currentPage;
     _storePosition();
@@ -211,16 +223,18 @@ bool BookBrowser::moveNext()
 
 bool BookBrowser::movePrevious()
 {
-    if (!bookFile || pageTitles.isEmpty() || currentPage <= 0)
+    if (!_fileAvailable() || pageTitles.isEmpty() || currentPage <= 0)
         return false;
-    --currentPage;
+    // From past the last page (the file shrank since the position was stored) the way back is
+    // the last page, not a walk through pages that no longer exist, each one stored.
+    currentPage = qMin(currentPage - 1, pageTitles.size() - 1);
     _storePosition();
     return true;
 }
 
 bool BookBrowser::moveToPage(int index)
 {
-    if (!bookFile || index < 0 || index >= pageTitles.size())
+    if (!_fileAvailable() || index < 0 || index >= pageTitles.size())
         return false;
     currentPage = index;
     _storePosition();
@@ -230,7 +244,7 @@ bool BookBrowser::moveToPage(int index)
 bool BookBrowser::moveToRatio(float ratio)
 {
     // Written so that NaN is refused too.
-    if (!bookFile || !(ratio >= 0.0f && ratio <= 1.0f))
+    if (!_fileAvailable() || !(ratio >= 0.0f && ratio <= 1.0f))
         return false;
     if (pageTitles.isEmpty())
         return false;

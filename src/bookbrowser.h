@@ -51,6 +51,7 @@ private:
     void _bookPaging(const QString &fileName);
     void _pageByHeadingRule();
     qint64 _getPageLength(int index) const;
+    bool _fileAvailable() const;
     void _logMissingFile() const;
     QByteArray _readPage(qint64 position, qint64 length) const;
     void _storePosition() const;

@@ -89,18 +89,6 @@ QString storedShortcut(const QString &name)
         return QString();
     return ReaderConfig::Instance()->value(ConfigKeys::ShotcutsGroup, name, QString()).toString();
 }
-
-// A stored text that names no key (edited by hand, or from another version) would parse into
-// a sequence of "unknown" keys: such a value takes the control's key away altogether.
-QKeySequence parsedShortcut(const QString &value)
-{
-    const QKeySequence sequence(value, QKeySequence::NativeText);
-    for (int i = 0; i < sequence.count(); ++i) {
-        if ((sequence[i] & ~Qt::KeyboardModifierMask) == Qt::Key_unknown)
-            return QKeySequence();
-    }
-    return sequence;
-}
 } // namespace
 
 MainWindow::MainWindow() : DMainWindow(nullptr)
@@ -556,7 +544,7 @@ void MainWindow::init_shortcuts()
     for (QToolButton *button : titlebar()->findChildren<QToolButton *>()) {
         const QString value = storedShortcut(button->objectName());
         if (!value.isEmpty())
-            button->setShortcut(parsedShortcut(value));
+            button->setShortcut(storedKeySequence(value));
     }
     for (QWidget *bar : {static_cast<QWidget *>(m_toolbar), static_cast<QWidget *>(statusBar())}) {
         for (QToolButton *button : bar->findChildren<QToolButton *>()) {
@@ -579,7 +567,7 @@ void MainWindow::_applyStoredShortcut(QAction *action)
     const QString value = storedShortcut(action->objectName());
     if (value.isEmpty())
         return;
-    const QKeySequence sequence = parsedShortcut(value);
+    const QKeySequence sequence = storedKeySequence(value);
     // The boss key lives on the window, so that it works with every bar hidden.
     if (action->objectName() == QLatin1String("bosskey")) {
         if (auto *real = findChild<QAction *>(QStringLiteral("bosskey_real")))
@@ -925,6 +913,10 @@ void MainWindow::add_bookmark()
 {
     if (m_bookList->currentRow() == -1)
         return;
+    // Only a page the book has can be marked: past the end of a book that shrank, or in a book
+    // whose file was not found, there is no page, and the bookmark could never be opened.
+    if (m_book->pageTitle(m_book->currentPage).isEmpty())
+        return;
     ReaderConfig::Instance()->addBookmark(m_book->bookName, m_book->currentPage,
                                           m_book->pageTitle(m_book->currentPage));
 }
@@ -938,7 +930,10 @@ void MainWindow::show_bookmarks()
     ReaderConfig *config = ReaderConfig::Instance();
     const QString current = config->currentBook();
     if (m_book->bookName == current) {
-        m_book->moveToPage(config->bookPosition(current));
+        // A page the book cannot go to (it shrank, or its file is gone) leaves the reader where
+        // it is, and so the stored position too.
+        if (!m_book->moveToPage(config->bookPosition(current)))
+            config->setBookPosition(current, m_book->currentPage);
         _showCurrentPage();
         return;
     }

@@ -21,6 +21,8 @@
 
 namespace
 {
+// The longest run of a line that becomes one paragraph.
+constexpr int MaxParagraphLength = 64 * 1024;
 
 // Appends text[begin, end) with the four characters that mean something in markup replaced
 // by their entities (the same set QString::toHtmlEscaped() handles), so a book's text is
@@ -234,9 +236,21 @@ void TextContent::refresh()
             while (contentEnd != lineBegin &&
                    (contentEnd[-1].unicode() == u'\n' || contentEnd[-1].unicode() == u'\r'))
                 --contentEnd;
-            html += QLatin1String("<p>");
-            appendEscaped(html, lineBegin, contentEnd);
-            html += QLatin1String("</p>");
+            // A line of many megabytes (a book without line ends) would be one paragraph, which
+            // the text layout takes minutes over; in pieces of a bounded length it flows the
+            // same, a paragraph each, and is laid out several times faster.
+            for (const QChar *piece = lineBegin; piece != contentEnd;) {
+                const QChar *pieceEnd = contentEnd;
+                if (contentEnd - piece > MaxParagraphLength) {
+                    pieceEnd = piece + MaxParagraphLength;
+                    if (pieceEnd[-1].isHighSurrogate())
+                        --pieceEnd; // never between the halves of a character
+                }
+                html += QLatin1String("<p>");
+                appendEscaped(html, piece, pieceEnd);
+                html += QLatin1String("</p>");
+                piece = pieceEnd;
+            }
         }
         lineBegin = lineEnd;
     }

@@ -62,3 +62,13 @@ const WindowCommand *findWindowCommand(const QString &name)
     }
     return nullptr;
 }
+
+QKeySequence storedKeySequence(const QString &value)
+{
+    const QKeySequence sequence(value, QKeySequence::NativeText);
+    for (int i = 0; i < sequence.count(); ++i) {
+        if ((sequence[i] & ~Qt::KeyboardModifierMask) == Qt::Key_unknown)
+            return QKeySequence();
+    }
+    return sequence;
+}

@@ -31,3 +31,8 @@ struct WindowCommand {
 
 const std::vector<WindowCommand> &windowCommands();
 const WindowCommand *findWindowCommand(const QString &name);
+
+// The key sequence a value of group "Shotcuts" stands for. A stored text that names no key
+// (edited by hand, or from another version) would parse into a sequence of "unknown" keys:
+// such a value gives no sequence at all, which takes the control's key away.
+QKeySequence storedKeySequence(const QString &value);

@@ -2,7 +2,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Everything a fresh Debian 12 machine needs, then one of:
 #   bash tools/quickstart.sh run    build and start the reader
-#   bash tools/quickstart.sh test   build and run the whole test suite
+#   bash tools/quickstart.sh test   build and run the whole test suite, then again built with
+#                                   AddressSanitizer and UndefinedBehaviorSanitizer, then run
+#                                   each fuzz target for a minute (QB_FUZZ_SECONDS)
 # Without a display, "run" starts the reader under a virtual X server with the sample novel in a
 # scratch profile, saves build/screenshot.png and exits; on a desktop it starts the reader with
 # the user's own profile.
@@ -20,12 +22,15 @@ esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 
-# The last line serves the tests of the desktop files and of the Debian package.
+# The fourth line serves the tests of the desktop files and of the Debian package, the last
+# the fuzz build (clang with libFuzzer) and the test that drives the real window (xdotool, and
+# X's library for the tool that sends a window manager's close request).
 packages=(build-essential cmake pkg-config
     qtbase5-dev qttools5-dev qttools5-dev-tools
     libdtkwidget-dev libdtkgui-dev libdtkcore-dev libopencc-dev libopencc-data
     xvfb xauth fonts-wqy-microhei clang-format qttranslations5-l10n
-    appstream desktop-file-utils debhelper)
+    appstream desktop-file-utils debhelper
+    clang-14 libclang-rt-14-dev llvm-14 xdotool libx11-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -41,18 +46,37 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 if [ "$mode" = test ]; then
-    cmake -S "$top" -B "$build" -DQB_WERROR=ON
-else
-    cmake -S "$top" -B "$build"
-fi
-cmake --build "$build" -j "$jobs"
-
-if [ "$mode" = test ]; then
     # Widget tests run on the offscreen platform; the virtual X server is for the tests that
-    # start the real program, which insists on X.
-    cd "$build"
-    exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" ctest --output-on-failure -j "$jobs"
+    # start the real program, which insists on X. Every stage runs; any failure fails the whole.
+    status=0
+    run_tests() { # BUILD_DIR [ctest options]
+        (cd "$1" && shift && xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
+            ctest --output-on-failure -j "$jobs" "$@") || status=1
+    }
+    cmake -S "$top" -B "$build" -DQB_WERROR=ON
+    cmake --build "$build" -j "$jobs"
+    run_tests "$build"
+
+    # The same tests built with AddressSanitizer and UndefinedBehaviorSanitizer; the Debian
+    # package builds its own program, so it is left to the build above.
+    sanitize="$top/build-sanitize"
+    cmake -S "$top" -B "$sanitize" -DQB_WERROR=ON -DQB_SANITIZE=ON -DQB_BUILD_BENCH=OFF
+    cmake --build "$sanitize" -j "$jobs"
+    run_tests "$sanitize" -LE package
+
+    # The fuzz targets, a bounded time each (bash tools/run-fuzz.sh build-fuzz SECONDS for more).
+    fuzz="$top/build-fuzz"
+    cmake -S "$top" -B "$fuzz" -DCMAKE_CXX_COMPILER=clang++-14 -DQB_FUZZ=ON -DQB_WERROR=ON \
+        -DQB_BUILD_TESTS=OFF -DQB_BUILD_BENCH=OFF
+    cmake --build "$fuzz" --target fuzzers -j "$jobs"
+    bash "$top/tools/run-fuzz.sh" "$fuzz" "${QB_FUZZ_SECONDS:-60}" || status=1
+
+    [ $status -eq 0 ] && echo "quickstart: every stage passed" || echo "quickstart: a stage failed"
+    exit $status
 fi
+
+cmake -S "$top" -B "$build"
+cmake --build "$build" -j "$jobs"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec "$build/src/quorvel-bramoli"

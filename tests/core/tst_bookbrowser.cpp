@@ -403,13 +403,16 @@ void TestBookBrowser::storedPositionPastTheEnd()
     QCOMPARE(book->currentPage, 7);
     QCOMPARE(book->pageContent(book->currentPage), QString());
 
-    // Nowhere further to go; going back steps in one page at a time.
+    // Nowhere further to go; going back lands on the last page, which the reader can show,
+    // rather than storing pages that no longer exist one by one.
     QVERIFY(!book->moveNext());
     QCOMPARE(book->currentPage, 7);
     QCOMPARE(stored(name).toInt(), 7);
     QVERIFY(book->movePrevious());
-    QCOMPARE(book->currentPage, 6);
-    QCOMPARE(stored(name).toInt(), 6);
+    QCOMPARE(book->currentPage, 4);
+    QCOMPARE(stored(name).toInt(), 4);
+    QVERIFY(book->movePrevious());
+    QCOMPARE(book->currentPage, 3);
     QVERIFY(book->moveToRatio(1.0f));
     QCOMPARE(book->currentPage, 4);
     QCOMPARE(stored(name).toInt(), 4);
@@ -423,21 +426,26 @@ void TestBookBrowser::storedPositionAtIntLimits_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("next");
     QTest::addColumn<bool>("previous");
+    QTest::addColumn<int>("backTo"); // where a move back lands: the last page, from past it
 
     const int max = std::numeric_limits<int>::max();
     const int min = std::numeric_limits<int>::min();
     // The largest int has no page number (index + 1): it is kept one below, in memory only.
     QTest::newRow("largest int") << QByteArray("2147483647") << max - 1 << QString() << false
-                                 << true;
+                                 << true << 9;
     QTest::newRow("largest int - 1")
-        << QByteArray("2147483646") << max - 1 << QString() << false << true;
-    QTest::newRow("last page") << QByteArray("9") << 9 << str(u"第9章\n正文\n") << false << true;
-    QTest::newRow("-1") << QByteArray("-1") << -1 << QString() << true << false;
-    QTest::newRow("smallest int") << QByteArray("-2147483648") << min << QString() << true << false;
+        << QByteArray("2147483646") << max - 1 << QString() << false << true << 9;
+    QTest::newRow("last page") << QByteArray("9") << 9 << str(u"第9章\n正文\n") << false << true
+                               << 8;
+    QTest::newRow("-1") << QByteArray("-1") << -1 << QString() << true << false << -1;
+    QTest::newRow("smallest int") << QByteArray("-2147483648") << min << QString() << true << false
+                                  << min;
     // Neither converts to an int; the settings layer alone would wrap them around.
-    QTest::newRow("above int") << QByteArray("4294967303") << 0 << str(u"序言\n") << true << false;
-    QTest::newRow("below int") << QByteArray("-2147483649") << 0 << str(u"序言\n") << true << false;
-    QTest::newRow("text") << QByteArray("page") << 0 << str(u"序言\n") << true << false;
+    QTest::newRow("above int") << QByteArray("4294967303") << 0 << str(u"序言\n") << true << false
+                               << 0;
+    QTest::newRow("below int") << QByteArray("-2147483649") << 0 << str(u"序言\n") << true << false
+                               << 0;
+    QTest::newRow("text") << QByteArray("page") << 0 << str(u"序言\n") << true << false << 0;
 }
 
 // Every stored position opens the book; a move either is refused and stores nothing, or is
@@ -449,6 +457,7 @@ void TestBookBrowser::storedPositionAtIntLimits()
     QFETCH(QString, text);
     QFETCH(bool, next);
     QFETCH(bool, previous);
+    QFETCH(int, backTo);
 
     QVERIFY(writeBook(QStringLiteral("limits.txt"), tenPages()));
     const QByteArray file = m_dir->path().toLatin1() + "/limits.txt";
@@ -479,9 +488,9 @@ void TestBookBrowser::storedPositionAtIntLimits()
     BookBrowser back(QStringLiteral("back"));
     QCOMPARE(back.currentPage, page);
     QCOMPARE(back.movePrevious(), previous);
+    QCOMPARE(back.currentPage, backTo);
     if (previous) {
-        QCOMPARE(back.currentPage, page - 1);
-        QCOMPARE(stored(QStringLiteral("back")).toLongLong(), qint64(page) - 1);
+        QCOMPARE(stored(QStringLiteral("back")).toInt(), backTo);
     } else {
         QCOMPARE(back.currentPage, page);
         QCOMPARE(readSettings(), beforeBack);
@@ -493,11 +502,12 @@ void TestBookBrowser::storedPositionAtIntLimits()
     QVERIFY(forth.moveToRatio(1.0f));
     QCOMPARE(stored(QStringLiteral("forth")).toInt(), 9);
 
-    // The largest int set by hand is refused too, without forming its successor.
+    // The largest int set by hand is refused too, without forming its successor; back from
+    // there is the last page.
     forth.currentPage = std::numeric_limits<int>::max();
     QVERIFY(!forth.moveNext());
     QVERIFY(forth.movePrevious());
-    QCOMPARE(forth.currentPage, std::numeric_limits<int>::max() - 1);
+    QCOMPARE(forth.currentPage, 9);
     forth.currentPage = std::numeric_limits<int>::min();
     QVERIFY(!forth.movePrevious());
     QCOMPARE(forth.currentPage, std::numeric_limits<int>::min());
