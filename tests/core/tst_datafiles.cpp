@@ -112,8 +112,10 @@ void TestDataFiles::guideIsSelfContained()
     const QString html = QString::fromUtf8(source);
     for (const char *outside : {"<script", "src=", "http:", "https:", "@import", "url("})
         QVERIFY2(!html.contains(QLatin1String(outside), Qt::CaseInsensitive), outside);
-    // Both languages are there and the switch between them leads somewhere.
-    for (const char *anchor : {"id=\"en\"", "id=\"zh\"", "href=\"#en\"", "href=\"#zh\""})
+    // Every language and script is there, each at the place its translation's address names,
+    // and the switch between them leads somewhere.
+    for (const char *anchor : {"id=\"en\"", "id=\"zh\"", "id=\"zh-tw\"", "href=\"#en\"",
+                               "href=\"#zh\"", "href=\"#zh-tw\""})
         QVERIFY2(html.contains(QLatin1String(anchor)), anchor);
 }
 
