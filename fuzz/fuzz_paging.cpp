@@ -131,19 +131,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QTextCodec::ConverterState noHeader(QTextCodec::IgnoreHeader);
     const QByteArray lineEnd = codec->fromUnicode(QStringLiteral("\n").constData(), 1, &noHeader);
     FUZZ_CHECK(!lineEnd.isEmpty());
+    // UTF-16 lines end at an aligned U+000A, where the byte-wise line reading below would cut
+    // at any 0x0A byte: for UTF-16 only the engine's own rules are checked.
+    const bool utf16 = codec->name().startsWith("UTF-16");
     for (int i = 1; i < pages; ++i) {
         const qint64 at = positions.at(i);
+        FUZZ_CHECK(!utf16 || at % 2 == 0);
         FUZZ_CHECK(at >= 0 && at < bytes.size());
         FUZZ_CHECK(i == 1 ? at >= positions.at(0) : at > positions.at(i - 1));
         FUZZ_CHECK(at == 0 || (at >= lineEnd.size() &&
                                bytes.mid(int(at - lineEnd.size()), lineEnd.size()) == lineEnd));
-        FUZZ_CHECK(is_toc_item(book.pageTitles.at(i)));
+        FUZZ_CHECK(book.headingRule == HeadingRule::Labels || is_toc_item(book.pageTitles.at(i)));
     }
 
     // The same table as reading the file line by line in text mode.
-    const PageTable reference = literalPaging(bookPath, codec, name);
-    FUZZ_CHECK(reference.positions == positions);
-    FUZZ_CHECK(reference.titles.mid(1) == book.pageTitles.mid(1));
+    if (!utf16) {
+        const PageTable reference = literalPaging(bookPath, codec, name, book.headingRule);
+        FUZZ_CHECK(reference.positions == positions);
+        FUZZ_CHECK(reference.titles.mid(1) == book.pageTitles.mid(1));
+    }
 
     for (int i = 0; i < pages && i < MaxCheckedPages; ++i) {
         FUZZ_CHECK(book.pageTitle(i) == book.pageTitles.at(i));
