@@ -12,21 +12,22 @@
 
 ReadingPlace::ReadingPlace(QWidget *window, TextContent *view,
                            std::function<const BookBrowser *()> book)
-    : QObject(window), m_window(window), m_view(view), m_book(std::move(book))
+    : QObject(window), m_window(window), m_view(view), m_viewport(view->viewport()),
+      m_book(std::move(book))
 {
     connect(m_view, SIGNAL(pageTextAboutToChange()), this, SLOT(view_pageTextAboutToChange()));
     connect(m_view, SIGNAL(pageTextChanged()), this, SLOT(view_pageTextChanged()));
     connect(m_view->verticalScrollBar(), SIGNAL(valueChanged(int)), this,
             SLOT(scrollbar_valueChanged()));
     m_window->installEventFilter(this);
-    m_view->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 bool ReadingPlace::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Close) {
         store();
-    } else if (watched == m_view->viewport() && event->type() == QEvent::Resize && m_anchor >= 0) {
+    } else if (watched == m_viewport && event->type() == QEvent::Resize && m_anchor >= 0) {
         // After the view has laid the page out for its new size.
         if (!m_reapplyPending) {
             m_reapplyPending = true;

@@ -37,6 +37,8 @@ private:
 
     QWidget *m_window;
     TextContent *m_view;
+    // Compared, never called: events still come while the window takes its children down.
+    QObject *m_viewport;
     std::function<const BookBrowser *()> m_book;
     // The book and page in view; empty name while no book's page is.
     QString m_shownBook;
