@@ -122,6 +122,15 @@ else
     fail "no box said that the file was not found"
 fi
 
+# History entries are keyed by the second of the opening, so an opening within the same second
+# would replace the missing book's entry: wait for that entry, then for the next second.
+history_count() { grep -cE '^[0-9]{14}=gone$' "$conf"; }
+for _ in $(seq 1 50); do
+    [ "$(history_count)" -ge 2 ] && break
+    sleep 0.1
+done
+sleep 1.1
+
 # Back to the book by its row: it opens where it was left, and reading goes on.
 xdotool mousemove --window "$window" 100 95 click 1
 wait_for_current sessionbook || fail "a click on the second row did not open the book"
