@@ -15,6 +15,7 @@
 
 qint64 BookBrowser::_pagingBlockSize = 256 * 1024;
 bool BookBrowser::_pagingWideScan = true;
+bool BookBrowser::_pagingReadAhead = true;
 
 namespace
 {
@@ -89,7 +90,8 @@ void BookBrowser::_scanHeadings(QFile &file, QTextCodec *codec, const QString &b
 {
     if (!codec || !file.isOpen() || !file.seek(0))
         return;
-    HeadingScanner(file, codec, bookName, titles, positions, _pagingWideScan).run(_pagingBlockSize);
+    HeadingScanner(file, codec, bookName, titles, positions, _pagingWideScan)
+        .run(_pagingBlockSize, _pagingReadAhead);
 }
 
 qint64 BookBrowser::_getPageLength(int index) const

@@ -56,4 +56,6 @@ private:
     // Whether the scan may use the processor's widest byte search; tests turn it off to
     // check the narrower ones on the same machine.
     static bool _pagingWideScan;
+    // Whether paging reads the book ahead on a second thread; tests check both ways.
+    static bool _pagingReadAhead;
 };

@@ -4,9 +4,11 @@
 #include <QFile>
 
 #include "bytesearch.h"
+#include "readahead.h"
 #include "utils.h"
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -29,6 +31,12 @@ constexpr int DroppedBytesSlack = 8;
 // A line is decoded as a whole only below this size (a line of that size that could still
 // be a heading would be white space almost throughout).
 constexpr qint64 MaxWholeLine = 256 * 1024 * 1024;
+
+// Blocks read ahead of the scan: enough that a slow moment of either side does not stall the
+// other, few enough to stay in the processor's caches. They are never small, whatever the
+// scan's steps: handing a block over wakes the other thread.
+constexpr int ReadAheadBlocks = 4;
+constexpr qint64 MinReadAheadBlock = 64 * 1024;
 
 // Every byte that can be part of a white-space character in the encoding. Any other byte
 // belongs to a character that survives trimming, so a line with many of them is too long
@@ -211,9 +219,14 @@ QString HeadingScanner::decode(const char *bytes, int size)
 
 bool HeadingScanner::readMore(char *to, qint64 count, qint64 *got)
 {
-    if (m_file.pos() != m_readPosition && !m_file.seek(m_readPosition))
-        return false;
-    const qint64 n = m_file.read(to, count);
+    qint64 n = 0;
+    if (m_readAhead) {
+        n = m_readAhead->read(to, count);
+    } else {
+        if (m_file.pos() != m_readPosition && !m_file.seek(m_readPosition))
+            return false;
+        n = m_file.read(to, count);
+    }
     if (n <= 0)
         return false;
     m_readPosition += n;
@@ -300,7 +313,7 @@ qint64 HeadingScanner::skipLongLine(QByteArray &buffer, qint64 &have, qint64 buf
     }
 }
 
-void HeadingScanner::run(qint64 blockSize)
+void HeadingScanner::run(qint64 blockSize, bool readAhead)
 {
     blockSize = qMax<qint64>(blockSize, 16);
     QByteArray buffer(int(2 * blockSize), Qt::Uninitialized);
@@ -309,6 +322,14 @@ void HeadingScanner::run(qint64 blockSize)
     qint64 bufferStart = 0;
     bool eof = false;
     m_readPosition = m_file.pos();
+    // Reads from the scan's sequence only; the long-line path's own reads go to the file.
+    std::unique_ptr<ReadAhead> ahead;
+    if (readAhead && m_file.handle() >= 0) {
+        ahead = std::make_unique<ReadAhead>(m_file.handle(), m_readPosition,
+                                            qMax(blockSize, MinReadAheadBlock), ReadAheadBlocks);
+        if (ahead->started())
+            m_readAhead = ahead.get();
+    }
     for (;;) {
         while (!eof && have <= blockSize) {
             qint64 got = 0;
@@ -348,4 +369,5 @@ void HeadingScanner::run(qint64 blockSize)
         if (eof && have == 0)
             break;
     }
+    m_readAhead = nullptr;
 }
