@@ -625,8 +625,7 @@ void MainWindow::import_file()
         this, tr("Select Files"), QStringLiteral("."), QStringLiteral("Text Files (*.txt)"));
     if (paths.isEmpty())
         return;
-    for (const QString &path : paths)
-        _importBook(path);
+    _importBooks(paths);
     _makeLastRowCurrent();
 }
 
@@ -641,8 +640,10 @@ void MainWindow::import_directory()
     QDir dir(chosen);
     dir.setFilter(QDir::Files);
     dir.setNameFilters({QStringLiteral("*.txt")});
+    QStringList paths;
     for (const QFileInfo &entry : dir.entryInfoList())
-        _importBook(entry.absoluteFilePath());
+        paths.append(entry.absoluteFilePath());
+    _importBooks(paths);
     _makeLastRowCurrent();
 }
 
@@ -681,12 +682,14 @@ void MainWindow::booklist_customContextMenuRequested(const QPoint &pos)
     ModalSeam::execMenu(m_libraryMenu, QCursor::pos());
 }
 
-// The row is added whatever the library makes of the path (a typed name of no file), so that
-// the user sees what was chosen; such a row is gone at the next start.
-void MainWindow::_importBook(const QString &path)
+// A row for each path, whatever the library makes of it (a typed name of no file), so that the
+// user sees what was chosen; such a row is gone at the next start. The library takes them all
+// in one write of the settings file.
+void MainWindow::_importBooks(const QStringList &paths)
 {
-    _appendBookRow(QFileInfo(path).baseName(), path);
-    ReaderConfig::Instance()->addBook(path);
+    for (const QString &path : paths)
+        _appendBookRow(QFileInfo(path).baseName(), path);
+    ReaderConfig::Instance()->addBooks(paths);
 }
 
 void MainWindow::_appendBookRow(const QString &name, const QString &path)

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <limits>
+#include <memory>
 
 ReaderConfig *ReaderConfig::_inst = nullptr;
 
@@ -174,24 +175,48 @@ QString ReaderConfig::searchEngine() const
         .toString();
 }
 
-void ReaderConfig::addBook(const QString &path) const
+namespace
+{
+// The library key of the file at `path`: its book name; empty, with the log line, when the
+// file gets no entry.
+QString libraryKey(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
         qDebug() << path << QObject::tr(" not exists") << "\n";
-        return;
+        return QString();
     }
     // A file called ".txt" has no book name, and an empty key would stand for the whole group.
     const QString name = info.baseName();
-    if (name.isEmpty()) {
+    if (name.isEmpty())
         qDebug() << path << QObject::tr(" has no book name, not added") << "\n";
-        return;
-    }
+    return name;
+}
+} // namespace
+
+void ReaderConfig::addBook(const QString &path) const
+{
+    addBooks(QStringList{path});
+}
+
+void ReaderConfig::addBooks(const QStringList &paths) const
+{
     // Book names and page titles are keys exactly as they are, as existing settings files
     // hold them: a backslash stays in the key, and a '/' (only a page title can hold one)
     // makes a sub-key, which allKeys() lists and which reads, writes and removals reach by
-    // the key itself.
-    setValue(ConfigKeys::LibraryGroup, name, path);
+    // the key itself. A later path of the same book name replaces an earlier one, as one
+    // write after the other would.
+    std::unique_ptr<QSettings> settings;
+    for (const QString &path : paths) {
+        const QString name = libraryKey(path);
+        if (name.isEmpty())
+            continue;
+        if (!settings) {
+            settings = std::make_unique<QSettings>(m_organizationName, m_applicationName);
+            settings->beginGroup(ConfigKeys::LibraryGroup);
+        }
+        settings->setValue(name, path);
+    }
 }
 
 void ReaderConfig::setCurrentBook(const QString &name) const

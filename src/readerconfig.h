@@ -105,6 +105,9 @@ public:
     QString searchEngine() const;
 
     void addBook(const QString &path) const;
+    // What addBook gives for each path in turn, with the settings file written once: an
+    // import of thousands of books would otherwise rewrite the whole file once per book.
+    void addBooks(const QStringList &paths) const;
     void setCurrentBook(const QString &name) const;
     QString currentBook() const;
     QString readingHistoryItem(const QString &key) const;

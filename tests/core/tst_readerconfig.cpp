@@ -33,6 +33,7 @@ private slots:
     void addBookSameNameReplacesPath();
     void addBookRefusesMissingOrNamelessPath_data();
     void addBookRefusesMissingOrNamelessPath();
+    void addBooksWritesWhatOneByOneWrites();
     void setCurrentBookWritesCurrentAndHistory();
     void bookmarks();
 
@@ -252,6 +253,60 @@ void TestReaderConfig::addBookRefusesMissingOrNamelessPath()
     m_config->addBook(path);
     QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
     QVERIFY(!QFileInfo::exists(settingsFile()));
+}
+
+// Many books at once store what adding them one by one stores, to the byte: the same keys,
+// values and order, the later of two files of one name winning, nothing for a missing or a
+// nameless file, each of which is logged all the same.
+void TestReaderConfig::addBooksWritesWhatOneByOneWrites()
+{
+    const QByteArray before = "[Library]\nstory=/old/story.txt\nzeta=/old/zeta.txt\n\n"
+                              "[Reading]\nCurrentBook=zeta\nzeta=4\n";
+    const QString missing = m_dir->path() + QStringLiteral("/books/gone.txt");
+    const QString nameless = makeFile(QStringLiteral(".txt"));
+    const QStringList paths = {
+        makeFile(QStringLiteral("a/story.txt")),
+        makeFile(QStringLiteral("Vol.2.txt")),
+        missing,
+        nameless,
+        makeFile(QStringLiteral("青山.txt")),
+        makeFile(QStringLiteral("a\\b.txt")),
+        makeFile(QStringLiteral("x%2Fy.txt")),
+        makeFile(QStringLiteral("b/story.v2.txt")),
+        makeFile(QStringLiteral("B.TXT")),
+        makeFile(QStringLiteral("a/story.txt")),
+    };
+
+    QByteArray stored[2];
+    for (const int batch : {0, 1}) {
+        const QString dir =
+            m_dir->path() + (batch ? QStringLiteral("/batch") : QStringLiteral("/one-by-one"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/quorvel")));
+        QFile file(dir + QStringLiteral("/quorvel/quorvel-bramoli.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), qint64(before.size()));
+        file.close();
+
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable(QStringLiteral("\"%1\" \" not exists\" \n").arg(missing)));
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            qPrintable(QStringLiteral("\"%1\" \" has no book name, not added\" \n").arg(nameless)));
+        if (batch) {
+            m_config->addBooks(paths);
+        } else {
+            for (const QString &path : paths)
+                m_config->addBook(path);
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        stored[batch] = file.readAll();
+    }
+    QCOMPARE(stored[1], stored[0]);
+    QCOMPARE(m_config->value(ConfigKeys::LibraryGroup, QStringLiteral("story")).toString(),
+             paths.last());
+    QCOMPARE(m_config->allKeys(ConfigKeys::LibraryGroup).size(), 7);
+    QCOMPARE(m_config->currentBook(), QStringLiteral("zeta"));
 }
 
 void TestReaderConfig::setCurrentBookWritesCurrentAndHistory()

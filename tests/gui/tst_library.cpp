@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -25,6 +26,16 @@ QStringList rowTexts(const QListWidget &list)
     for (int i = 0; i < list.count(); ++i)
         texts.append(list.item(i)->text());
     return texts;
+}
+
+// The library as the settings file lists it: keys in order, each with its path.
+QStringList libraryEntries()
+{
+    QStringList entries;
+    for (const QString &key : ReaderConfig::Instance()->allKeys(ConfigKeys::LibraryGroup))
+        entries.append(key + QLatin1Char('=') +
+                       ReaderConfig::Instance()->value(ConfigKeys::LibraryGroup, key).toString());
+    return entries;
 }
 
 // Sorted, whatever order the settings file lists them in.
@@ -56,6 +67,7 @@ private slots:
     void importDirectory();
     void importFilesOfOneName();
     void importMissingFileAddsRowOnly();
+    void importStoresWhatOneByOneStores();
     void cancelledImportChangesNothing_data();
     void cancelledImportChangesNothing();
     void contextMenuOffersRemoveOnRows_data();
@@ -236,6 +248,56 @@ void LibraryTest::importMissingFileAddsRowOnly()
     QVERIFY(message);
     QVERIFY(message->text().endsWith(missing));
     QVERIFY(capture.debugLines().join('\n').contains(QStringLiteral(" not exists")));
+}
+
+// A directory imported into a library that holds books: a row for each file in order, and the
+// library the settings file holds afterwards is what adding the files one by one gives.
+void LibraryTest::importStoresWhatOneByOneStores()
+{
+    const QString story = m_fixture.addBook(QStringLiteral("story"), bookOf(QStringLiteral("old")));
+    const QString zeta =
+        m_fixture.addBook(QStringLiteral("zeta"), bookOf(QStringLiteral("z")), true);
+    const QString dir = makeDir(QStringLiteral("many"));
+    QStringList imported;
+    // In the order the directory lists them: by name, ignoring case.
+    for (const char *name :
+         {"a.txt", "b.TXT", "story.txt", "story.v2.txt", "Vol.2.txt", "zeta.txt", "青山.txt"})
+        imported.append(writeIn(dir, QString::fromUtf8(name), bookOf(QString::fromUtf8(name))));
+    ModalSeam::replacements.existingDirectory = [dir](QWidget *, const QString &, const QString &) {
+        return dir;
+    };
+    auto window = m_fixture.startWindow();
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "import_directory"));
+
+    QListWidget *list = bookList(*window);
+    QStringList names{QStringLiteral("story"), QStringLiteral("zeta")};
+    QStringList paths{story, zeta};
+    for (const QString &path : qAsConst(imported)) {
+        names.append(QFileInfo(path).baseName());
+        paths.append(path);
+    }
+    QCOMPARE(rowTexts(*list), names);
+    for (int row = 0; row < list->count(); ++row)
+        QCOMPARE(list->item(row)->data(Qt::UserRole).toString(), paths.at(row));
+    const QStringList stored = libraryEntries();
+
+    // The same books added one by one, in a settings file of their own.
+    const QString home =
+        QFileInfo(
+            QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).fileName())
+            .dir()
+            .absolutePath();
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, other.path());
+    m_fixture.setValue(ConfigKeys::LibraryGroup, QStringLiteral("story"), story);
+    m_fixture.setValue(ConfigKeys::LibraryGroup, QStringLiteral("zeta"), zeta);
+    for (const QString &path : qAsConst(imported))
+        ReaderConfig::Instance()->addBook(path);
+    const QStringList oneByOne = libraryEntries();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QFileInfo(home).path());
+    QCOMPARE(stored, oneByOne);
+    QCOMPARE(stored.size(), 6); // a, b, story (the later file), Vol, zeta (the imported one), 青山
 }
 
 void LibraryTest::cancelledImportChangesNothing_data()
