@@ -3,6 +3,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QTextCodec>
 
@@ -16,6 +17,7 @@
 qint64 BookBrowser::_pagingBlockSize = 256 * 1024;
 bool BookBrowser::_pagingWideScan = true;
 bool BookBrowser::_pagingReadAhead = true;
+int BookBrowser::_pagingCount = 0;
 
 namespace
 {
@@ -42,11 +44,33 @@ BookBrowser::BookBrowser(const QString &name) : bookName(name)
     if (bookName.isEmpty())
         return; // no book at all: nothing to look up under an empty key
     const QString fileName = config->value(ConfigKeys::LibraryGroup, bookName).toString();
-    // Loaded as stored, also past the last page (the file may have shrunk), but never above
-    // LastShowablePage; only the value in memory is limited, the stored one stays until a
-    // move is accepted.
-    currentPage = qMin(config->bookPosition(bookName), LastShowablePage);
+    _loadPosition();
     _bookPaging(fileName);
+}
+
+// Loaded as stored, also past the last page (the file may have shrunk), but never above
+// LastShowablePage; only the value in memory is limited, the stored one stays until a move is
+// accepted.
+void BookBrowser::_loadPosition()
+{
+    currentPage = qMin(ReaderConfig::Instance()->bookPosition(bookName), LastShowablePage);
+}
+
+bool BookBrowser::reopen()
+{
+    // Only a book that was paged: the others cost nothing to make again, and a missing file
+    // is reported each time.
+    if (!textCodec || !bookFile || !bookFile->isOpen() || pageTitles.isEmpty())
+        return false;
+    ReaderConfig *config = ReaderConfig::Instance();
+    if (config->currentBook() != bookName ||
+        config->value(ConfigKeys::LibraryGroup, bookName).toString() != bookFile->fileName())
+        return false;
+    const QFileInfo file(bookFile->fileName());
+    if (!file.exists() || file.size() != m_pagedSize || file.lastModified() != m_pagedModified)
+        return false;
+    _loadPosition();
+    return true;
 }
 
 BookBrowser::~BookBrowser()
@@ -79,6 +103,11 @@ void BookBrowser::_bookPaging(const QString &fileName)
     // the same lines a text-mode line-by-line reading would.
     if (!bookFile->open(QIODevice::ReadOnly))
         return;
+    // Taken before the scan, so that a change while it runs makes reopen() page again.
+    const QFileInfo paged(fileName);
+    m_pagedSize = paged.size();
+    m_pagedModified = paged.lastModified();
+    ++_pagingCount;
     pageTitles.append(QObject::tr("First Page"));
     pagePositions.append(0);
     _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -28,6 +29,12 @@ public:
     bool moveToPage(int index);
     bool moveToRatio(float ratio);
 
+    // Whether a new BookBrowser(QString()) would give this very book now: the current book is
+    // this one, the library names the file it was paged from, and the file has the size and
+    // modification time it had then. If so, the stored page is loaded again, as a new one
+    // would load it, and this book can stand for the new one without paging the file again.
+    bool reopen();
+
     QString bookName;
     QFile *bookFile = nullptr;
     QTextCodec *textCodec = nullptr;
@@ -46,6 +53,7 @@ private:
     void _logMissingFile() const;
     QByteArray _readPage(qint64 position, qint64 length) const;
     void _storePosition() const;
+    void _loadPosition();
 
     // Finds the heading lines of an open file from its start, appending their titles and
     // first bytes (HeadingScanner, with the knobs below).
@@ -58,4 +66,10 @@ private:
     static bool _pagingWideScan;
     // Whether paging reads the book ahead on a second thread; tests check both ways.
     static bool _pagingReadAhead;
+    // Books paged in this process so far, for tests.
+    static int _pagingCount;
+
+    // The file as it was when paged: reopen() pages it again when it has changed since.
+    qint64 m_pagedSize = -1;
+    QDateTime m_pagedModified;
 };

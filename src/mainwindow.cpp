@@ -716,9 +716,13 @@ void MainWindow::booklist_currentRowChanged(int currentRow)
     const QString path = row->data(Qt::UserRole).toString();
     ReaderConfig::Instance()->setCurrentBook(name);
 
-    // The old book goes before the new one is made, so only one is ever open.
-    m_book.reset();
-    m_book = std::make_unique<BookBrowser>(QString());
+    // The old book goes before the new one is made, so only one is ever open. The book open
+    // already stays when it is the very one a new object would page (at start, the book the
+    // window opened first is the current book's row): same name, file, size and time.
+    if (!m_book || !m_book->reopen()) {
+        m_book.reset();
+        m_book = std::make_unique<BookBrowser>(QString());
+    }
     titlebar()->setTitle(m_book->bookName);
 
     if (m_book->textCodec) {

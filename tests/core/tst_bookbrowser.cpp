@@ -39,6 +39,11 @@ QByteArray tenPages()
 
 } // namespace
 
+// The engine's count of pagings.
+struct BookBrowserTestAccess {
+    static int pagings() { return BookBrowser::_pagingCount; }
+};
+
 class TestBookBrowser : public QObject
 {
     Q_OBJECT
@@ -72,6 +77,9 @@ private slots:
     void randomBytes();
     void fileDeletedAfterPaging();
     void fileTruncatedAfterPaging();
+
+    void reopen_data();
+    void reopen();
 
 private:
     std::unique_ptr<BookBrowser> open(const QString &name, const QByteArray &bytes);
@@ -653,6 +661,68 @@ void TestBookBrowser::fileTruncatedAfterPaging()
     QVERIFY(QFile::resize(path(name), 0));
     QCOMPARE(book->pageContent(0), QString());
     QVERIFY(book->moveNext());
+}
+
+void TestBookBrowser::reopen_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("nothing changed") << QString() << true;
+    QTest::newRow("file grown") << QStringLiteral("grow") << false;
+    QTest::newRow("file of the same size rewritten later") << QStringLiteral("touch") << false;
+    QTest::newRow("library names another file") << QStringLiteral("relink") << false;
+    QTest::newRow("another current book") << QStringLiteral("current") << false;
+    QTest::newRow("file deleted") << QStringLiteral("delete") << false;
+}
+
+// A paged book stands for a new one only while nothing a new one would read has changed; it
+// then has the stored page a new one would load, and its pages are those of a new one.
+void TestBookBrowser::reopen()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString name = QStringLiteral("novel");
+    QVERIFY(writeBook(QStringLiteral("novel.txt"), tenPages()));
+    config->setValue(ConfigKeys::LibraryGroup, name, path(name));
+    config->setCurrentBook(name);
+    config->setBookPosition(name, 3);
+    const int before = BookBrowserTestAccess::pagings();
+    BookBrowser book{QString()};
+    QCOMPARE(BookBrowserTestAccess::pagings(), before + 1);
+    QCOMPARE(book.pageTitles.size(), 10);
+    QCOMPARE(book.currentPage, 3);
+
+    config->setBookPosition(name, 7);
+    QFile file(path(name));
+    if (change == QLatin1String("grow")) {
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(u8(u"第十章\n")) > 0);
+    } else if (change == QLatin1String("touch")) {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QFileInfo(file).lastModified().addSecs(5),
+                                 QFileDevice::FileModificationTime));
+    } else if (change == QLatin1String("relink")) {
+        QVERIFY(writeBook(QStringLiteral("copy.txt"), tenPages()));
+        config->setValue(ConfigKeys::LibraryGroup, name,
+                         m_dir->filePath(QStringLiteral("copy.txt")));
+    } else if (change == QLatin1String("current")) {
+        config->setCurrentBook(QStringLiteral("other"));
+    } else if (change == QLatin1String("delete")) {
+        QVERIFY(file.remove());
+    }
+    file.close();
+
+    QCOMPARE(book.reopen(), kept);
+    QCOMPARE(BookBrowserTestAccess::pagings(), before + 1);
+    if (!kept)
+        return;
+    QCOMPARE(book.currentPage, 7);
+    const BookBrowser fresh{QString()};
+    QCOMPARE(book.bookName, fresh.bookName);
+    QCOMPARE(book.pageTitles, fresh.pageTitles);
+    QCOMPARE(book.pagePositions, fresh.pagePositions);
+    QCOMPARE(book.currentPage, fresh.currentPage);
 }
 
 QTEST_GUILESS_MAIN(TestBookBrowser)

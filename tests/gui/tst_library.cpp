@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "bookbrowser.h"
 #include "messagecapture.h"
 #include "textcontent.h"
 #include "windowfixture.h"
@@ -57,6 +58,11 @@ struct Asked {
 };
 } // namespace
 
+// The engine's count of pagings.
+struct BookBrowserTestAccess {
+    static int pagings() { return BookBrowser::_pagingCount; }
+};
+
 class LibraryTest : public QObject
 {
     Q_OBJECT
@@ -68,6 +74,8 @@ private slots:
     void importFilesOfOneName();
     void importMissingFileAddsRowOnly();
     void importStoresWhatOneByOneStores();
+    void openBookKeptWhileFileUnchanged_data();
+    void openBookKeptWhileFileUnchanged();
     void cancelledImportChangesNothing_data();
     void cancelledImportChangesNothing();
     void contextMenuOffersRemoveOnRows_data();
@@ -298,6 +306,54 @@ void LibraryTest::importStoresWhatOneByOneStores()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QFileInfo(home).path());
     QCOMPARE(stored, oneByOne);
     QCOMPARE(stored.size(), 6); // a, b, story (the later file), Vol, zeta (the imported one), 青山
+}
+
+void LibraryTest::openBookKeptWhileFileUnchanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("unchanged") << QString();
+    QTest::newRow("grown") << QStringLiteral("grow");
+    QTest::newRow("rewritten later") << QStringLiteral("touch");
+}
+
+// Two rows of one book (imported twice): moving from one to the other opens the same book,
+// which is paged again only if its file changed in between (size or modification time). The
+// page shown, the counters and the history are those of a fresh opening either way.
+void LibraryTest::openBookKeptWhileFileUnchanged()
+{
+    QFETCH(QString, change);
+    const QString path =
+        m_fixture.addBook(QStringLiteral("novel"), WindowFixture::pagedBook(3), true);
+    ReaderConfig::Instance()->setBookPosition(QStringLiteral("novel"), 1);
+    ModalSeam::replacements.openFileNames = [path](QWidget *, const QString &, const QString &,
+                                                   const QString &) { return QStringList{path}; };
+    auto window = m_fixture.startWindow();
+    const int started = BookBrowserTestAccess::pagings();
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "import_file"));
+    QListWidget *list = bookList(*window);
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(BookBrowserTestAccess::pagings(), started);
+
+    ReaderConfig::Instance()->setBookPosition(QStringLiteral("novel"), 2);
+    QFile file(path);
+    if (change == QLatin1String("grow")) {
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("第3章 标题3\npage-4\n") > 0);
+    } else if (change == QLatin1String("touch")) {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QFileInfo(file).lastModified().addSecs(5),
+                                 QFileDevice::FileModificationTime));
+    }
+    file.close();
+    ReaderConfig::Instance()->removeGroup(ConfigKeys::HistoryGroup);
+    list->setCurrentRow(0);
+
+    QCOMPARE(BookBrowserTestAccess::pagings(), started + (change.isEmpty() ? 0 : 1));
+    QCOMPARE(ReaderConfig::Instance()->allKeys(ConfigKeys::HistoryGroup).size(), 1);
+    QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("3"));
+    QCOMPARE(WindowFixture::box(*window, "totalpages"),
+             change == QLatin1String("grow") ? QStringLiteral("4") : QStringLiteral("3"));
+    QVERIFY(shownText(*window).contains(QStringLiteral("page-3")));
 }
 
 void LibraryTest::cancelledImportChangesNothing_data()
