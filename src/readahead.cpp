@@ -41,15 +41,18 @@ ReadAhead::~ReadAhead()
         ::munmap(m_memory, m_memorySize);
 }
 
-// The thread: fills the blocks in turn, each as soon as the reader has given it back, and
-// ends after the end of the file, a read error or a stop.
+// The thread: fills the blocks in turn, and ends after the end of the file, a read error or a
+// stop. Once all are full it waits until the reader has given half of them back, so that it
+// wakes once for every few blocks rather than for each.
 void ReadAhead::fill()
 {
-    for (int i = 0;; i = (i + 1) % m_blocks.size()) {
+    const int count = m_blocks.size();
+    for (int i = 0;; i = (i + 1) % count) {
         Block &block = m_blocks[i];
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_changed.wait(lock, [&] { return m_stop || !block.ready; });
+            if (m_ready == count)
+                m_changed.wait(lock, [&] { return m_stop || m_ready <= count / 2; });
             if (m_stop)
                 return;
         }
@@ -62,6 +65,7 @@ void ReadAhead::fill()
             std::lock_guard<std::mutex> lock(m_mutex);
             block.size = n < 0 ? -1 : qint64(n);
             block.ready = true;
+            ++m_ready;
         }
         m_changed.notify_all();
         if (n <= 0)
@@ -85,11 +89,14 @@ qint64 ReadAhead::read(char *to, qint64 count)
     std::memcpy(to, block.bytes + m_consumed, size_t(n));
     m_consumed += n;
     if (m_consumed == block.size) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             block.ready = false;
+            wake = --m_ready == m_blocks.size() / 2;
         }
-        m_changed.notify_all();
+        if (wake)
+            m_changed.notify_all();
         m_current = (m_current + 1) % m_blocks.size();
         m_consumed = 0;
     }

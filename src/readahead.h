@@ -45,6 +45,7 @@ private:
     QVector<Block> m_blocks;
     int m_current = 0;     // the block the reader takes bytes from
     qint64 m_consumed = 0; // bytes of it already taken
+    int m_ready = 0;       // blocks filled and not yet given back
     bool m_stop = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
