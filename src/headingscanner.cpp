@@ -238,12 +238,12 @@ void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length)
     if (length > MaxWholeLine)
         return;
     // A '\r' just before the line end only adds white space at the end, whichever way text
-    // mode treats it; any other may join or split characters, and such lines are decoded.
+    // mode treats it, so such a line is decoded from its own bytes; any other '\r' may join
+    // or split characters, and such lines are decoded as text mode reads them.
     const bool crlf = length >= 2 && raw[length - 1] == '\n' && raw[length - 2] == '\r';
     const bool innerCr = std::memchr(raw, '\r', size_t(crlf ? length - 2 : length)) != nullptr;
     if (!innerCr && !mayBeHeading(raw, length))
         return;
-    const bool hasCr = crlf || innerCr;
     if (length > m_nonSpaceLimit) {
         qint64 printable = 0;
         for (qint64 i = 0; i < length; ++i) {
@@ -252,7 +252,7 @@ void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length)
         }
     }
     QString line;
-    if (hasCr) {
+    if (innerCr) {
         const QByteArray bytes = textModeLine(start, raw, length);
         line = decode(bytes.constData(), bytes.size());
     } else {
