@@ -7,6 +7,9 @@
 #include <QVariant>
 
 #include <array>
+#include <memory>
+
+class QSettings;
 
 // Group and key names of the settings file, with their defaults, written once here.
 namespace ConfigKeys
@@ -76,6 +79,9 @@ class ReaderConfig
 public:
     static ReaderConfig *Instance();
     ReaderConfig();
+    ~ReaderConfig();
+    ReaderConfig(const ReaderConfig &) = delete;
+    ReaderConfig &operator=(const ReaderConfig &) = delete;
 
     QString organizationName() const { return m_organizationName; }
     QString applicationName() const { return m_applicationName; }
@@ -121,8 +127,13 @@ public:
 private:
     QColor readColor(const std::array<QString, 4> &keys, const int defaults[4]) const;
     void writeColor(const std::array<QString, 4> &keys, const QColor &color) const;
+    // Keeps the file of `access` parsed in Qt's cache between accesses (see the .cpp).
+    void holdFile(const QSettings &access) const;
+    // Writes the changes of `access` now, as its destruction would.
+    void commit(QSettings &access) const;
 
     QString m_organizationName;
     QString m_applicationName;
+    mutable std::unique_ptr<QSettings> m_held;
     static ReaderConfig *_inst;
 };

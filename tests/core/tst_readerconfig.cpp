@@ -26,6 +26,7 @@ private slots:
     void textInNumericKeyReadsZero();
     void darkModeStoredAsText();
     void colourAndSizeRoundTrip();
+    void changeByAnotherWriterSeenAtOnce_data();
     void changeByAnotherWriterSeenAtOnce();
     void genericHelpers();
 
@@ -169,8 +170,24 @@ void TestReaderConfig::colourAndSizeRoundTrip()
     QCOMPARE(m_config->value(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorA).toInt(), 128);
 }
 
+void TestReaderConfig::changeByAnotherWriterSeenAtOnce_data()
+{
+    QTest::addColumn<int>("historyEntries");
+    QTest::newRow("small file") << 0;
+    // Large enough that Qt would drop the parsed file from its cache after every access,
+    // which the configuration prevents: a change must still be seen.
+    QTest::newRow("long history") << 2000;
+}
+
 void TestReaderConfig::changeByAnotherWriterSeenAtOnce()
 {
+    QFETCH(int, historyEntries);
+    if (historyEntries > 0) {
+        QSettings history(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
+        history.beginGroup(ConfigKeys::HistoryGroup);
+        for (int i = 0; i < historyEntries; ++i)
+            history.setValue(QString::number(20200101000000LL + i), QStringLiteral("story"));
+    }
     m_config->setValue(ConfigKeys::WebGroup, ConfigKeys::SearchEngine, QStringLiteral("Bing"));
     QCOMPARE(m_config->searchEngine(), QStringLiteral("Bing"));
 
