@@ -13,6 +13,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 qint64 BookBrowser::_pagingBlockSize = 256 * 1024;
 bool BookBrowser::_pagingWideScan = true;
@@ -32,6 +35,34 @@ constexpr int LastShowablePage = std::numeric_limits<int>::max() - 1;
 bool isBlank(const QString &text)
 {
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+// A paging of the current book run ahead on a thread of its own (BookBrowser::preparePaging).
+// The thread works only on the members below, which nothing else touches until it is joined.
+struct PreparedPaging {
+    QString bookName;
+    QString fileName;
+    QTextCodec *codec = nullptr;
+    // The file as it was before the scan began.
+    qint64 size = -1;
+    QDateTime modified;
+    bool opened = false;
+    // The headings found; the book adds its first page itself.
+    QList<QString> titles;
+    QList<qint64> positions;
+    std::thread thread;
+
+    ~PreparedPaging()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+std::unique_ptr<PreparedPaging> &preparedPaging()
+{
+    static std::unique_ptr<PreparedPaging> prepared;
+    return prepared;
 }
 
 } // namespace
@@ -103,15 +134,77 @@ void BookBrowser::_bookPaging(const QString &fileName)
     // the same lines a text-mode line-by-line reading would.
     if (!bookFile->open(QIODevice::ReadOnly))
         return;
-    // Taken before the scan, so that a change while it runs makes reopen() page again.
-    const QFileInfo paged(fileName);
-    m_pagedSize = paged.size();
-    m_pagedModified = paged.lastModified();
-    ++_pagingCount;
     pageTitles.append(QObject::tr("First Page"));
     pagePositions.append(0);
-    _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions);
+    if (!_takePreparedPaging(fileName)) {
+        // Taken before the scan, so that a change while it runs makes reopen() page again.
+        const QFileInfo paged(fileName);
+        m_pagedSize = paged.size();
+        m_pagedModified = paged.lastModified();
+        ++_pagingCount;
+        _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions);
+    }
     bookFile->seek(0);
+}
+
+void BookBrowser::preparePaging()
+{
+    preparedPaging().reset(); // one prepared before and never taken ends here
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString name = config->currentBook();
+    if (name.isEmpty())
+        return;
+    const QString fileName = config->value(ConfigKeys::LibraryGroup, name).toString();
+    const QFileInfo file(fileName);
+    if (fileName.isEmpty() || !file.exists())
+        return; // nothing to page; the book reports a missing file itself
+    QTextCodec *codec = GetCorrectTextCodec(fileName, 100);
+    if (!codec)
+        return;
+    auto job = std::make_unique<PreparedPaging>();
+    job->bookName = name;
+    job->fileName = fileName;
+    job->codec = codec;
+    job->size = file.size();
+    job->modified = file.lastModified();
+    PreparedPaging *paging = job.get();
+    const qint64 blockSize = _pagingBlockSize;
+    const bool wide = _pagingWideScan;
+    const bool readAhead = _pagingReadAhead;
+    try {
+        job->thread = std::thread([paging, blockSize, wide, readAhead] {
+            QFile book(paging->fileName);
+            if (!book.open(QIODevice::ReadOnly))
+                return;
+            paging->opened = true;
+            HeadingScanner(book, paging->codec, paging->bookName, paging->titles, paging->positions,
+                           wide)
+                .run(blockSize, readAhead);
+        });
+    } catch (const std::system_error &) {
+        return; // no thread to be had: the book pages itself
+    }
+    ++_pagingCount;
+    preparedPaging() = std::move(job);
+}
+
+// Takes the prepared paging if it was made for this book and file and the file has not
+// changed since it began; waits for it to end in any case.
+bool BookBrowser::_takePreparedPaging(const QString &fileName)
+{
+    const std::unique_ptr<PreparedPaging> job = std::move(preparedPaging());
+    if (!job)
+        return false;
+    job->thread.join();
+    const QFileInfo file(fileName);
+    if (!job->opened || job->bookName != bookName || job->fileName != fileName ||
+        job->codec != textCodec || file.size() != job->size || file.lastModified() != job->modified)
+        return false;
+    pageTitles += job->titles;
+    pagePositions += job->positions;
+    m_pagedSize = job->size;
+    m_pagedModified = job->modified;
+    return true;
 }
 
 void BookBrowser::_scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,

@@ -29,6 +29,12 @@ public:
     bool moveToPage(int index);
     bool moveToRatio(float ratio);
 
+    // Starts paging the current book on a thread of its own and returns at once. The next
+    // BookBrowser takes the pages from there if it is made for that book while its file is
+    // unchanged, instead of paging the file itself; in any case it ends the thread. The main
+    // window calls it first thing, so that the book is paged while the window is built.
+    static void preparePaging();
+
     // Whether a new BookBrowser(QString()) would give this very book now: the current book is
     // this one, the library names the file it was paged from, and the file has the size and
     // modification time it had then. If so, the stored page is loaded again, as a new one
@@ -54,6 +60,7 @@ private:
     QByteArray _readPage(qint64 position, qint64 length) const;
     void _storePosition() const;
     void _loadPosition();
+    bool _takePreparedPaging(const QString &fileName);
 
     // Finds the heading lines of an open file from its start, appending their titles and
     // first bytes (HeadingScanner, with the knobs below).

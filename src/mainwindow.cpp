@@ -99,6 +99,9 @@ QKeySequence parsedShortcut(const QString &value)
 
 MainWindow::MainWindow() : DMainWindow(nullptr)
 {
+    // The current book is paged on a thread of its own while the window is built; the book
+    // made after init_ui takes the pages from there. Nothing before it uses the book.
+    BookBrowser::preparePaging();
     m_toolbar = new QToolBar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
     setStatusBar(new QStatusBar(this));
@@ -106,10 +109,10 @@ MainWindow::MainWindow() : DMainWindow(nullptr)
     addDockWidget(Qt::LeftDockWidgetArea, m_libraryPanel);
     m_textView = new TextContent(this);
     setCentralWidget(m_textView);
-    m_book = std::make_unique<BookBrowser>(QString());
 
     init_ui();
     init_shortcuts();
+    m_book = std::make_unique<BookBrowser>(QString());
     init_data();
     init_others();
 

@@ -80,6 +80,8 @@ private slots:
 
     void reopen_data();
     void reopen();
+    void preparedPaging_data();
+    void preparedPaging();
 
 private:
     std::unique_ptr<BookBrowser> open(const QString &name, const QByteArray &bytes);
@@ -723,6 +725,53 @@ void TestBookBrowser::reopen()
     QCOMPARE(book.pageTitles, fresh.pageTitles);
     QCOMPARE(book.pagePositions, fresh.pagePositions);
     QCOMPARE(book.currentPage, fresh.currentPage);
+}
+
+void TestBookBrowser::preparedPaging_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("pagings"); // from preparing to the book made afterwards
+    QTest::newRow("taken") << QString() << 1;
+    QTest::newRow("file grown meanwhile") << QStringLiteral("grow") << 2;
+    QTest::newRow("another current book meanwhile") << QStringLiteral("current") << 2;
+    QTest::newRow("no current book") << QStringLiteral("none") << 0;
+}
+
+// The paging prepared on a thread of its own gives the book what paging it there and then
+// gives; it is taken only for the same book and an unchanged file.
+void TestBookBrowser::preparedPaging()
+{
+    QFETCH(QString, change);
+    QFETCH(int, pagings);
+    ReaderConfig *config = ReaderConfig::Instance();
+    QVERIFY(writeBook(QStringLiteral("novel.txt"), tenPages()));
+    QVERIFY(writeBook(QStringLiteral("other.txt"), u8(u"序\n第一章\n")));
+    config->setValue(ConfigKeys::LibraryGroup, QStringLiteral("novel"),
+                     path(QStringLiteral("novel")));
+    config->setValue(ConfigKeys::LibraryGroup, QStringLiteral("other"),
+                     path(QStringLiteral("other")));
+    config->setCurrentBook(change == QLatin1String("none") ? QString() : QStringLiteral("novel"));
+
+    const int before = BookBrowserTestAccess::pagings();
+    BookBrowser::preparePaging();
+    if (change == QLatin1String("grow")) {
+        QFile file(path(QStringLiteral("novel")));
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(u8(u"第十章\n尾声\n")) > 0);
+    } else if (change == QLatin1String("current")) {
+        config->setCurrentBook(QStringLiteral("other"));
+    }
+    const BookBrowser book{QString()};
+    QCOMPARE(BookBrowserTestAccess::pagings(), before + pagings);
+
+    // What paging now, without anything prepared, gives.
+    const BookBrowser fresh{QString()};
+    QCOMPARE(book.bookName, fresh.bookName);
+    QCOMPARE(book.pageTitles, fresh.pageTitles);
+    QCOMPARE(book.pagePositions, fresh.pagePositions);
+    QCOMPARE(book.currentPage, fresh.currentPage);
+    if (change == QLatin1String("grow"))
+        QCOMPARE(book.pageTitles.size(), 11);
 }
 
 QTEST_GUILESS_MAIN(TestBookBrowser)
