@@ -322,11 +322,13 @@ void HeadingScanner::run(qint64 blockSize, bool readAhead)
     qint64 bufferStart = 0;
     bool eof = false;
     m_readPosition = m_file.pos();
-    // Reads from the scan's sequence only; the long-line path's own reads go to the file.
+    // Reads from the scan's sequence only; the long-line path's own reads go to the file. A
+    // file of a few blocks is read sooner than a thread is started.
     std::unique_ptr<ReadAhead> ahead;
-    if (readAhead && m_file.handle() >= 0) {
-        ahead = std::make_unique<ReadAhead>(m_file.handle(), m_readPosition,
-                                            qMax(blockSize, MinReadAheadBlock), ReadAheadBlocks);
+    const qint64 aheadBlock = qMax(blockSize, MinReadAheadBlock);
+    if (readAhead && m_file.handle() >= 0 && m_file.size() - m_readPosition > 2 * aheadBlock) {
+        ahead = std::make_unique<ReadAhead>(m_file.handle(), m_readPosition, aheadBlock,
+                                            ReadAheadBlocks);
         if (ahead->started())
             m_readAhead = ahead.get();
     }
