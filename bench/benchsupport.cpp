@@ -185,7 +185,7 @@ qint64 peakResidentKiB()
 }
 
 ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
-                         const QList<QByteArray> &extraEnv)
+                         const QList<QByteArray> &extraEnv, bool discardErrors)
 {
     ProcessResult result;
     if (argv.isEmpty())
@@ -196,9 +196,17 @@ ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
     for (const QByteArray &arg : argv)
         args.append(const_cast<char *>(arg.constData()));
     args.append(nullptr);
+    // The extra entries replace those of the same name.
     QList<QByteArray> envStrings;
-    for (char **e = environ; *e; ++e)
-        envStrings.append(QByteArray(*e));
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const int equals = entry.indexOf('=');
+        const QByteArray name = equals < 0 ? entry : entry.left(equals + 1);
+        const bool replaced = std::any_of(extraEnv.cbegin(), extraEnv.cend(),
+                                          [&](const QByteArray &x) { return x.startsWith(name); });
+        if (!replaced)
+            envStrings.append(entry);
+    }
     envStrings += extraEnv;
     QVector<char *> env;
     for (const QByteArray &entry : envStrings)
@@ -216,6 +224,8 @@ ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(discardOutput ? devNull : pipeFds[1], STDOUT_FILENO);
+        if (discardErrors)
+            dup2(devNull, STDERR_FILENO);
         execvpe(args.at(0), args.data(), env.data());
         _exit(127);
     }
