@@ -115,9 +115,14 @@ int main(int argc, char *argv[])
     const QString emptyConfig = Bench::scratchDir() + QStringLiteral("/empty-config");
     QDir().mkpath(emptyConfig);
 
-    const QList<QByteArray> common = {"QT_PLUGIN_PATH=" QB_PLUGIN_DIR,
-                                      "QT_QPA_GENERIC_PLUGINS=qbfirstframe",
-                                      "QT_QPA_PLATFORM=" + platform.toLocal8Bit()};
+    // A temporary folder of their own, too: the reader's single-instance lock lives there, and
+    // a reader left running elsewhere by the same user would hold it and keep each start
+    // waiting for its answer.
+    const QString tmp = Bench::scratchDir() + QStringLiteral("/tmp");
+    QDir().mkpath(tmp);
+    const QList<QByteArray> common = {
+        "QT_PLUGIN_PATH=" QB_PLUGIN_DIR, "QT_QPA_GENERIC_PLUGINS=qbfirstframe",
+        "QT_QPA_PLATFORM=" + platform.toLocal8Bit(), "TMPDIR=" + QFile::encodeName(tmp)};
     QList<Program> programs = {
         {QStringLiteral("yardstick: DTK main window with a text view"), {QB_MINWINDOW}, common},
         {QStringLiteral("reader, empty library"),

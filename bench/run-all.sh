@@ -7,7 +7,8 @@
 #
 # BUILD_DIR defaults to build/; configure it with -DCMAKE_BUILD_TYPE=Release for figures worth
 # quoting. Without files, four 200 MB novels (UTF-8 and GBK, LF and CRLF) are generated into a
-# temporary directory, removed at the end; the page-turn benchmark uses the first file.
+# temporary directory, removed at the end; start-up and page turns use the first file. Start-up
+# is timed on the X display, or on a virtual one (xvfb-run) when there is none.
 # --smoke runs everything once on tiny generated books (the test suite does this).
 set -euo pipefail
 
@@ -41,7 +42,7 @@ while [ $# -gt 0 ]; do
 done
 
 bin="$build/bench"
-for program in bench_gennovel bench_paging bench_view bench_pageturn; do
+for program in bench_gennovel bench_paging bench_startup bench_import bench_view bench_pageturn; do
     if [ ! -x "$bin/$program" ]; then
         echo "run-all.sh: $bin/$program is missing: build $build first" >&2
         exit 1
@@ -51,12 +52,14 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/quorvel-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # The programs keep their own scratch profiles too; this covers anything they start.
-for d in home config cache data runtime; do
+# A temporary folder of their own as well: the reader's single-instance lock lives there.
+for d in home config cache data runtime tmp; do
     mkdir -p "$work/$d"
 done
 chmod 700 "$work/runtime"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 export XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen
+export TMPDIR="$work/tmp"
 
 flags=()
 [ "$smoke" -eq 1 ] && flags+=(--smoke)
@@ -95,7 +98,20 @@ fi
 status=0
 "$bin/bench_paging" "${paging_flags[@]}" "${files[@]}" || status=1
 echo
-"$bin/bench_view" "${view_flags[@]}" || status=1
+# The first window is timed as a user sees it: mapped on an X display.
+startup=("$bin/bench_startup" "${flags[@]}" "${files[0]}")
+if [ -n "${DISPLAY:-}" ]; then
+    "${startup[@]}" || status=1
+elif command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "${startup[@]}" || status=1
+else
+    echo "(no X display and no xvfb-run: start-up timed on the offscreen platform)"
+    "${startup[@]}" || status=1
+fi
+echo
+"$bin/bench_import" "${flags[@]}" || status=1
 echo
 "$bin/bench_pageturn" "${flags[@]}" "${files[0]}" || status=1
+echo
+"$bin/bench_view" "${view_flags[@]}" || status=1
 exit $status
