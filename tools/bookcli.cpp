@@ -174,9 +174,9 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("quorvel-bramoli"));
 
     ReaderConfig *config = ReaderConfig::Instance();
+    // The book is made by name: the library entry is all it needs, one write of the profile.
     config->addBook(path);
-    config->setCurrentBook(name);
-    BookBrowser book{QString()};
+    BookBrowser book{name};
 
     const bool opened = book.textCodec && !book.pageTitles.isEmpty();
     if (command == QLatin1String("toc"))
