@@ -25,7 +25,8 @@ namespace
 {
 
 const char *const Usage =
-    "usage: bench_paging [--smoke] [--runs N] [--literal-runs N] [--tool PATH] [FILE...]\n"
+    "usage: bench_paging [--smoke] [--realtime] [--runs N] [--literal-runs N] [--tool PATH] "
+    "[FILE...]\n"
     "       bench_paging --page-once FILE   (child: pages FILE once, prints its figures)\n"
     "Without files it generates small books in a temporary directory.";
 
@@ -284,6 +285,7 @@ int main(int argc, char *argv[])
 
     Options options;
     options.smoke = Bench::takeFlag(args, QStringLiteral("--smoke"));
+    Bench::setRealtimeChildren(Bench::takeFlag(args, QStringLiteral("--realtime")));
     options.runs = Bench::takeOption(args, QStringLiteral("--runs"), QStringLiteral("9")).toInt();
     options.literalRuns =
         Bench::takeOption(args, QStringLiteral("--literal-runs"), QStringLiteral("3")).toInt();
@@ -326,6 +328,9 @@ int main(int argc, char *argv[])
         QStringLiteral("Target 1: paging a book as a whole process against reading it with cat "
                        "(median of %1 paired warm runs), and peak memory")
             .arg(options.runs));
+    if (Bench::realtimeChildren())
+        Bench::print(QStringLiteral("(cat and the tool run under SCHED_FIFO: figures of an "
+                                    "otherwise idle machine)"));
     bool ok = true;
     for (const QString &path : qAsConst(args)) {
         if (!QFileInfo(path).isFile()) {

@@ -21,8 +21,10 @@
 namespace
 {
 
-const char *const Usage = "usage: bench_startup [--smoke] [--runs N] [--platform NAME] [FILE]\n"
-                          "The platform is xcb when there is an X display, else offscreen.";
+const char *const Usage =
+    "usage: bench_startup [--smoke] [--realtime] [--runs N] [--platform NAME] "
+    "[FILE]\n"
+    "The platform is xcb when there is an X display, else offscreen.";
 
 qint64 monotonicNs()
 {
@@ -76,6 +78,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool smoke = Bench::takeFlag(args, QStringLiteral("--smoke"));
+    Bench::setRealtimeChildren(Bench::takeFlag(args, QStringLiteral("--realtime")));
     const int runs =
         smoke ? 1 : Bench::takeOption(args, QStringLiteral("--runs"), QStringLiteral("9")).toInt();
     // The first visible window is a mapped one: on an X display (a virtual one will do) the
@@ -137,6 +140,9 @@ int main(int argc, char *argv[])
                                 "paired runs, %2 platform)")
                      .arg(runs)
                      .arg(platform));
+    if (Bench::realtimeChildren())
+        Bench::print(QStringLiteral("(the programs run under SCHED_FIFO: figures of an otherwise "
+                                    "idle machine)"));
     // One start each first, so that every timed one finds the libraries in the page cache.
     for (Program &program : programs)
         startOnce(program);

@@ -3,18 +3,21 @@
 # Runs every benchmark and prints, for each target, the figures and the ratio against the
 # baseline measured in the same run. Builds nothing itself.
 #
-#   bash bench/run-all.sh [BUILD_DIR] [--smoke] [--runs N] [FILE...]
+#   bash bench/run-all.sh [BUILD_DIR] [--smoke] [--realtime] [--runs N] [FILE...]
 #
 # BUILD_DIR defaults to build/; configure it with -DCMAKE_BUILD_TYPE=Release for figures worth
 # quoting. Without files, four 200 MB novels (UTF-8 and GBK, LF and CRLF) are generated into a
 # temporary directory, removed at the end; start-up and page turns use the first file. Start-up
 # is timed on the X display, or on a virtual one (xvfb-run) when there is none.
 # --smoke runs everything once on tiny generated books (the test suite does this).
+# --realtime runs the processes timed for paging and start-up under SCHED_FIFO where allowed,
+# so that other work on a shared machine does not stretch them (each runs under a second).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 smoke=0
+realtime=0
 runs=""
 files=()
 if [ $# -gt 0 ] && [ -d "$1" ]; then
@@ -24,12 +27,13 @@ fi
 while [ $# -gt 0 ]; do
     case "$1" in
     --smoke) smoke=1 ;;
+    --realtime) realtime=1 ;;
     --runs)
         runs=${2:?--runs needs a number}
         shift
         ;;
     -h | --help)
-        sed -n '3,11p' "$0" | sed 's/^# \{0,1\}//'
+        sed -n '3,13p' "$0" | sed 's/^# \{0,1\}//'
         exit 0
         ;;
     -*)
@@ -65,6 +69,11 @@ flags=()
 [ "$smoke" -eq 1 ] && flags+=(--smoke)
 paging_flags=("${flags[@]}")
 view_flags=("${flags[@]}")
+startup_flags=("${flags[@]}")
+if [ "$realtime" -eq 1 ]; then
+    paging_flags+=(--realtime)
+    startup_flags+=(--realtime)
+fi
 if [ -n "$runs" ] && [ "$smoke" -eq 0 ]; then
     paging_flags+=(--runs "$runs")
     view_flags+=(--runs "$runs")
@@ -99,7 +108,7 @@ status=0
 "$bin/bench_paging" "${paging_flags[@]}" "${files[@]}" || status=1
 echo
 # The first window is timed as a user sees it: mapped on an X display.
-startup=("$bin/bench_startup" "${flags[@]}" "${files[0]}")
+startup=("$bin/bench_startup" "${startup_flags[@]}" "${files[0]}")
 if [ -n "${DISPLAY:-}" ]; then
     "${startup[@]}" || status=1
 elif command -v xvfb-run >/dev/null; then
