@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Importing a directory of many small books into a library that holds many: the main window's
 // "Import Directory..." command, timed until it returns with the last row opened. Baseline from
-// the same run: the same books stored one write at a time (addBook for each, what the import
-// did before) into a copy of the same settings file. The library the import stores must be the
-// one the books give added one by one.
+// the same run: the same books stored as the import stored them before, one write at a time
+// through a QSettings object of its own (what addBook did for each book), into a copy of the
+// same settings file that nothing holds parsed. The library the import stores must be the one
+// the books give added one by one.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,24 +45,24 @@ QStringList writeBooks(const QString &dir, const QString &prefix, int count,
     return paths;
 }
 
+// The baseline's copy of the settings file goes by another organisation name.
+const QString Reader = QStringLiteral("quorvel");
+const QString Baseline = QStringLiteral("quorvel-one-by-one");
+
 // The library as stored, by book name.
-QMap<QString, QString> storedLibrary()
+QMap<QString, QString> storedLibrary(const QString &organization)
 {
-    ReaderConfig *config = ReaderConfig::Instance();
+    QSettings settings(organization, QStringLiteral("quorvel-bramoli"));
+    settings.beginGroup(ConfigKeys::LibraryGroup);
     QMap<QString, QString> library;
-    for (const QString &key : config->allKeys(ConfigKeys::LibraryGroup))
-        library.insert(key, config->value(ConfigKeys::LibraryGroup, key).toString());
+    for (const QString &key : settings.allKeys())
+        library.insert(key, settings.value(key).toString());
     return library;
 }
 
-void useSettingsIn(const QString &dir)
+QString settingsFile(const QString &organization)
 {
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
-}
-
-QString settingsFile()
-{
-    return QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).fileName();
+    return QSettings(organization, QStringLiteral("quorvel-bramoli")).fileName();
 }
 
 } // namespace
@@ -109,10 +110,9 @@ int main(int argc, char *argv[])
     // file for the baseline.
     Bench::registerCurrentBook(shelved.first());
     ReaderConfig::Instance()->addBooks(shelved);
-    const QString before = settingsFile();
-    const QString baselineDir = root + QStringLiteral("/baseline-config");
-    QDir().mkpath(baselineDir + QStringLiteral("/quorvel"));
-    QFile::copy(before, baselineDir + QStringLiteral("/quorvel/quorvel-bramoli.conf"));
+    const QString copy = settingsFile(Baseline);
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    QFile::copy(settingsFile(Reader), copy);
 
     auto *window = new MainWindow;
     window->show();
@@ -126,21 +126,27 @@ int main(int argc, char *argv[])
     const bool lastOpen = list && list->currentRow() == rows - 1 &&
                           window->windowTitle() == QFileInfo(incoming.last()).baseName();
     delete window;
-    const QMap<QString, QString> importedLibrary = storedLibrary();
+    const QMap<QString, QString> importedLibrary = storedLibrary(Reader);
 
     // What the books give added one by one.
     QMap<QString, QString> expected;
     for (const QString &path : shelved + incoming)
         expected.insert(QFileInfo(path).baseName(), path);
 
-    // The baseline: one settings write per book, into the copy.
-    useSettingsIn(baselineDir);
+    // The baseline: one settings write per book, into the copy, as addBook wrote it before.
     const QStringList baselinePaths = incoming.mid(0, baselineBooks);
     const double baselineMs = Bench::timeMs([&] {
-        for (const QString &path : baselinePaths)
-            ReaderConfig::Instance()->addBook(path);
+        for (const QString &path : baselinePaths) {
+            const QFileInfo info(path);
+            if (!info.exists() || info.baseName().isEmpty())
+                continue;
+            QSettings settings(Baseline, QStringLiteral("quorvel-bramoli"));
+            settings.beginGroup(ConfigKeys::LibraryGroup);
+            settings.setValue(info.baseName(), path);
+        }
     });
-    const bool baselineAgrees = baselineBooks < imported || storedLibrary() == importedLibrary;
+    const bool baselineAgrees =
+        baselineBooks < imported || storedLibrary(Baseline) == importedLibrary;
 
     Bench::print(QStringLiteral("Target 3: importing a directory of %1 small books into a library "
                                 "of %2 (\"Import Directory...\" until the last row is open)")

@@ -87,6 +87,9 @@ int main(int argc, char *argv[])
         Bench::takeOption(args, QStringLiteral("--platform"),
                           qEnvironmentVariableIsEmpty("DISPLAY") ? QStringLiteral("offscreen")
                                                                  : QStringLiteral("xcb"));
+    // Another build of the reader, to compare with.
+    const QByteArray reader = QFile::encodeName(
+        Bench::takeOption(args, QStringLiteral("--reader"), QStringLiteral(QB_READER)));
     if (runs < 1 || args.size() > 1 ||
         std::any_of(args.cbegin(), args.cend(),
                     [](const QString &a) { return a.startsWith(QLatin1String("--")); })) {
@@ -129,10 +132,10 @@ int main(int argc, char *argv[])
     QList<Program> programs = {
         {QStringLiteral("yardstick: DTK main window with a text view"), {QB_MINWINDOW}, common},
         {QStringLiteral("reader, empty library"),
-         {QB_READER},
+         {reader},
          common + QList<QByteArray>{"XDG_CONFIG_HOME=" + QFile::encodeName(emptyConfig)}},
         {QStringLiteral("reader, current book %1").arg(Bench::formatBytes(QFileInfo(path).size())),
-         {QB_READER},
+         {reader},
          common},
     };
 
