@@ -74,9 +74,11 @@ struct SizeFigures {
     int turns = 0;
 };
 
-// The store of a position through a QSettings object of its own on a copy of the settings
-// file, and the access after it, as every access went when nothing held the file parsed.
-void timeUnheld(const QString &book, int stores, SizeFigures &figures)
+// The store of a position as a turn makes it, and the access after it; and in turn with each,
+// the same through a QSettings object of its own on a copy of the settings file that nothing
+// holds parsed, as every access went before. Interleaved, so that a busy moment of the machine
+// weighs on both alike.
+void timeStores(const QString &book, int stores, SizeFigures &figures)
 {
     const QString copyOrganization = QStringLiteral("quorvel-unheld");
     const QString original =
@@ -85,21 +87,26 @@ void timeUnheld(const QString &book, int stores, SizeFigures &figures)
     QFile::remove(copy);
     QDir().mkpath(QFileInfo(copy).absolutePath());
     QFile::copy(original, copy);
-    QVector<double> store, after;
+    ReaderConfig *config = ReaderConfig::Instance();
+    QVector<double> store, after, storeUnheld, afterUnheld;
     for (int i = 0; i < stores; ++i) {
-        store.append(Bench::timeMs([&] {
+        store.append(Bench::timeMs([&] { config->setBookPosition(book, i); }));
+        after.append(Bench::timeMs([&] { config->darkMode(); }));
+        storeUnheld.append(Bench::timeMs([&] {
             QSettings settings(copyOrganization, QStringLiteral("quorvel-bramoli"));
             settings.beginGroup(ConfigKeys::ReadingGroup);
             settings.setValue(book, i);
         }));
-        after.append(Bench::timeMs([&] {
+        afterUnheld.append(Bench::timeMs([&] {
             QSettings settings(copyOrganization, QStringLiteral("quorvel-bramoli"));
             settings.beginGroup(ConfigKeys::ReadingGroup);
             settings.value(ConfigKeys::DarkMode);
         }));
     }
-    figures.storeUnheldMs = Bench::median(store);
-    figures.accessAfterUnheldMs = Bench::median(after);
+    figures.storeMs = Bench::median(store);
+    figures.accessAfterMs = Bench::median(after);
+    figures.storeUnheldMs = Bench::median(storeUnheld);
+    figures.accessAfterUnheldMs = Bench::median(afterUnheld);
 }
 
 } // namespace
@@ -201,16 +208,7 @@ int main(int argc, char *argv[])
         delete window;
         figures.turnMs = Bench::median(times);
 
-        // The store alone, as the turn makes it, and the access after it.
-        QVector<double> store, after;
-        for (int i = 0; i < turns; ++i) {
-            store.append(
-                Bench::timeMs([&] { ReaderConfig::Instance()->setBookPosition(book, i); }));
-            after.append(Bench::timeMs([&] { ReaderConfig::Instance()->darkMode(); }));
-        }
-        figures.storeMs = Bench::median(store);
-        figures.accessAfterMs = Bench::median(after);
-        timeUnheld(book, qMin(turns, 9), figures);
+        timeStores(book, qMin(turns, 15), figures);
         figures.fileBytes =
             QFileInfo(
                 QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).fileName())
