@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A page turn in the main window: the "nextpage" action triggered, until the new page is in
-// the view and laid out. The window opens a library of one book (a file given as argument,
-// or a generated one) in a scratch profile; prints the median and the spread of N turns, with
-// the book shown as written and then converted to traditional Chinese (and what the conversion
-// alone costs of a turn).
+// A page turn in the main window against the size of the settings file: the "nextpage" action
+// triggered until the new page is in the view and laid out, with an empty reading history and
+// with 1,000, 10,000 and 100,000 history entries and a tenth as many bookmarks. Every turn
+// stores the new position before it returns, which writes the whole settings file; so the
+// store alone is timed too, and, for comparison, the same store through a QSettings object of
+// its own on a copy of the file that nothing holds parsed (how every store went before the
+// configuration kept the file parsed), with the access that follows each.
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTextDocument>
-#include <QThread>
 
 #include "application.h"
 #include "benchsupport.h"
-#include "chineseconverter.h"
 #include "mainwindow.h"
 #include "novelgen.h"
+#include "readerconfig.h"
 #include "textcontent.h"
 
 #include <algorithm>
@@ -24,12 +30,83 @@
 namespace
 {
 
-constexpr unsigned long ReaderPauseMs = 150;
+const char *const Usage = "usage: bench_pageturn [--smoke] [--turns N] [--sizes N,N,...] [FILE]\n"
+                          "Sizes are history entries; each comes with a tenth as many bookmarks.";
 
 void layOut(QTextEdit *edit)
 {
     edit->document()->documentLayout()->documentSize();
     QApplication::processEvents();
+}
+
+// A reading history of `history` openings of a few books, a second apart, and `history / 10`
+// bookmarks, as the reader stores them.
+void fillRecords(int history, const QString &book)
+{
+    QSettings settings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
+    settings.remove(ConfigKeys::HistoryGroup);
+    settings.remove(ConfigKeys::BookmarkGroup);
+    const QDateTime start =
+        QDateTime::fromString(QStringLiteral("20200101080000"), ConfigKeys::TimestampFormat);
+    const QStringList books = {book, QStringLiteral("青山记"), QStringLiteral("长河落日"),
+                               QStringLiteral("second book")};
+    settings.beginGroup(ConfigKeys::HistoryGroup);
+    for (int i = 0; i < history; ++i)
+        settings.setValue(start.addSecs(i).toString(ConfigKeys::TimestampFormat),
+                          books.at(i % books.size()));
+    settings.endGroup();
+    settings.beginGroup(ConfigKeys::BookmarkGroup);
+    for (int i = 0; i < history / 10; ++i)
+        settings.setValue(books.at(i % books.size()) + QStringLiteral("_第%1章 风起_%1").arg(i),
+                          start.addSecs(i).toString(ConfigKeys::TimestampFormat));
+    settings.endGroup();
+}
+
+struct SizeFigures {
+    int history = 0;
+    qint64 fileBytes = 0;
+    double turnMs = 0;
+    double storeMs = 0;
+    double storeUnheldMs = 0;
+    double accessAfterUnheldMs = 0;
+    double accessAfterMs = 0;
+    int changed = 0;
+    int turns = 0;
+};
+
+// The store of a position as a turn makes it, and the access after it; and in turn with each,
+// the same through a QSettings object of its own on a copy of the settings file that nothing
+// holds parsed, as every access went before. Interleaved, so that a busy moment of the machine
+// weighs on both alike.
+void timeStores(const QString &book, int stores, SizeFigures &figures)
+{
+    const QString copyOrganization = QStringLiteral("quorvel-unheld");
+    const QString original =
+        QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).fileName();
+    const QString copy = QSettings(copyOrganization, QStringLiteral("quorvel-bramoli")).fileName();
+    QFile::remove(copy);
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    QFile::copy(original, copy);
+    ReaderConfig *config = ReaderConfig::Instance();
+    QVector<double> store, after, storeUnheld, afterUnheld;
+    for (int i = 0; i < stores; ++i) {
+        store.append(Bench::timeMs([&] { config->setBookPosition(book, i); }));
+        after.append(Bench::timeMs([&] { config->darkMode(); }));
+        storeUnheld.append(Bench::timeMs([&] {
+            QSettings settings(copyOrganization, QStringLiteral("quorvel-bramoli"));
+            settings.beginGroup(ConfigKeys::ReadingGroup);
+            settings.setValue(book, i);
+        }));
+        afterUnheld.append(Bench::timeMs([&] {
+            QSettings settings(copyOrganization, QStringLiteral("quorvel-bramoli"));
+            settings.beginGroup(ConfigKeys::ReadingGroup);
+            settings.value(ConfigKeys::DarkMode);
+        }));
+    }
+    figures.storeMs = Bench::median(store);
+    figures.accessAfterMs = Bench::median(after);
+    figures.storeUnheldMs = Bench::median(storeUnheld);
+    figures.accessAfterUnheldMs = Bench::median(afterUnheld);
 }
 
 } // namespace
@@ -45,13 +122,19 @@ int main(int argc, char *argv[])
     Application app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool smoke = Bench::takeFlag(args, QStringLiteral("--smoke"));
-    int turns =
+    const int turns =
         smoke ? 3
-              : Bench::takeOption(args, QStringLiteral("--turns"), QStringLiteral("50")).toInt();
+              : Bench::takeOption(args, QStringLiteral("--turns"), QStringLiteral("25")).toInt();
+    QList<int> sizes;
+    for (const QString &n :
+         Bench::takeOption(args, QStringLiteral("--sizes"),
+                           smoke ? QStringLiteral("0,500") : QStringLiteral("0,1000,10000,100000"))
+             .split(QLatin1Char(',')))
+        sizes.append(n.toInt());
     if (turns < 1 || args.size() > 1 ||
         std::any_of(args.cbegin(), args.cend(),
                     [](const QString &a) { return a.startsWith(QLatin1String("--")); })) {
-        std::fprintf(stderr, "usage: bench_pageturn [--smoke] [--turns N] [FILE]\n");
+        std::fprintf(stderr, "%s\n", Usage);
         return 2;
     }
 
@@ -59,7 +142,7 @@ int main(int argc, char *argv[])
     QString path = args.value(0);
     if (path.isEmpty()) {
         NovelSpec spec;
-        spec.targetBytes = smoke ? 160 * 1024 : 2 * 1000 * 1000;
+        spec.targetBytes = smoke ? 64 * 1024 : 2 * 1000 * 1000;
         path = dir.filePath(QStringLiteral("novel.txt"));
         if (!writeNovel(path, spec)) {
             std::fprintf(stderr, "bench_pageturn: cannot write %s\n", qPrintable(path));
@@ -70,105 +153,95 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_pageturn: %s: not a file\n", qPrintable(path));
         return 1;
     }
-    Bench::registerCurrentBook(path);
+    const QString book = Bench::registerCurrentBook(path);
     Bench::warmUp(path);
 
-    MainWindow *window = nullptr;
-    const double openMs = Bench::timeMs([&] {
-        window = new MainWindow;
-        window->resize(1000, 700);
-        window->show();
-        QApplication::processEvents();
-    });
-    auto *next = window->findChild<QAction *>(QStringLiteral("nextpage"));
-    auto *view = window->findChild<TextContent *>();
-    if (!next || !view) {
-        std::fprintf(stderr,
-                     "bench_pageturn: the window has no \"nextpage\" action or no page view\n");
-        delete window;
-        return 1;
-    }
-    layOut(view);
+    Bench::print(
+        QStringLiteral("Target 4: page turn against the size of the settings file (\"nextpage\" "
+                       "triggered until the new page is laid out; medians of %1 turns)")
+            .arg(turns));
+    // A store syncs the file to its disk: what that costs depends on the file system.
+    const QString settingsDir =
+        QFileInfo(
+            QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).fileName())
+            .absolutePath();
+    Bench::print(QStringLiteral("== %1, %2; settings file on %3 (%4)")
+                     .arg(QFileInfo(path).fileName(), Bench::formatBytes(QFileInfo(path).size()),
+                          QString::fromLatin1(QStorageInfo(settingsDir).fileSystemType()),
+                          QStorageInfo(settingsDir).rootPath()));
+    QList<SizeFigures> all;
+    bool ok = true;
+    for (const int history : qAsConst(sizes)) {
+        SizeFigures figures;
+        figures.history = history;
+        figures.turns = turns;
+        fillRecords(history, book);
+        ReaderConfig::Instance()->setBookPosition(book, 0);
 
-    int changed = 0;
-    auto turnPages = [&]() {
+        MainWindow *window = nullptr;
+        const double openMs = Bench::timeMs([&] {
+            window = new MainWindow;
+            window->resize(1000, 700);
+            window->show();
+            QApplication::processEvents();
+        });
+        auto *next = window->findChild<QAction *>(QStringLiteral("nextpage"));
+        auto *view = window->findChild<TextContent *>();
+        if (!next || !view) {
+            std::fprintf(stderr, "bench_pageturn: the window has no \"nextpage\" action or no "
+                                 "page view\n");
+            delete window;
+            return 1;
+        }
+        layOut(view);
         QVector<double> times;
         QString previous = view->text();
         for (int i = 0; i < turns; ++i) {
-            // A reader's pause between turns, untimed: what the window does meanwhile
-            // (converting the next page ahead) counts as done by the next turn.
-            QThread::msleep(smoke ? 1 : ReaderPauseMs);
-            QApplication::processEvents();
             times.append(Bench::timeMs([&] {
                 next->trigger();
                 layOut(view);
             }));
             if (view->text() != previous)
-                ++changed;
+                ++figures.changed;
             previous = view->text();
         }
-        std::sort(times.begin(), times.end());
-        return times;
-    };
-    const QVector<double> times = turnPages();
-
-    // The same turns on the following pages, shown in traditional Chinese; the tables are
-    // loaded when the script is chosen, before the first turn.
-    auto *traditional = window->findChild<QAction *>(QStringLiteral("script_traditional"));
-    if (!traditional) {
-        std::fprintf(stderr, "bench_pageturn: the window has no \"script_traditional\" entry\n");
         delete window;
-        return 1;
-    }
-    traditional->trigger();
-    layOut(view);
-    const QVector<double> convertedTimes = turnPages();
-    // The conversion alone, of the pages just turned to.
-    QVector<double> conversions;
-    qint64 convertedChars = 0;
-    for (int i = 0; i < turns; ++i) {
-        QAction *previousPage = window->findChild<QAction *>(QStringLiteral("prevpage"));
-        previousPage->trigger();
-        const QString text = view->text();
-        convertedChars += text.size();
-        conversions.append(
-            Bench::timeMs([&] { ChineseConverter::convert(text, TextScript::Traditional); }));
-    }
-    std::sort(conversions.begin(), conversions.end());
-    delete window;
+        figures.turnMs = Bench::median(times);
 
-    Bench::print(
-        QStringLiteral("Target 4: page turn in the main window (\"nextpage\" triggered until the "
-                       "new page is laid out)"));
-    Bench::print(QStringLiteral("== %1, %2")
-                     .arg(QFileInfo(path).fileName(), Bench::formatBytes(QFileInfo(path).size())));
-    Bench::print(
-        QStringLiteral("  window opened with the book in %1 ms").arg(Bench::fixed(openMs, 1)));
-    Bench::print(QStringLiteral("  %1 turns (a reader's pause of %5 ms between them, untimed): "
-                                "median %2 ms, fastest %3 ms, slowest %4 ms")
-                     .arg(turns)
-                     .arg(Bench::fixed(Bench::median(times), 2), Bench::fixed(times.first(), 2),
-                          Bench::fixed(times.last(), 2))
-                     .arg(smoke ? 1 : ReaderPauseMs));
-    const double difference = Bench::median(convertedTimes) - Bench::median(times);
-    Bench::print(
-        QStringLiteral("  %1 turns shown in traditional Chinese: median %2 ms, fastest "
-                       "%3 ms, slowest %4 ms (median %5%6 ms against the turns as "
-                       "written)")
-            .arg(turns)
-            .arg(Bench::fixed(Bench::median(convertedTimes), 2),
-                 Bench::fixed(convertedTimes.first(), 2), Bench::fixed(convertedTimes.last(), 2),
-                 difference >= 0 ? QStringLiteral("+") : QString(), Bench::fixed(difference, 2)));
-    Bench::print(QStringLiteral("  the conversion alone: median %1 ms a page (pages of %2 "
-                                "characters on average), slowest %3 ms")
-                     .arg(Bench::fixed(Bench::median(conversions), 2))
-                     .arg(convertedChars / turns)
-                     .arg(Bench::fixed(conversions.last(), 2)));
-    // Every turn must have shown another page, or the figure measures nothing.
-    if (changed != 2 * turns) {
+        timeStores(book, qMin(turns, 15), figures);
+        figures.fileBytes =
+            QFileInfo(
+                QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).fileName())
+                .size();
         Bench::print(
-            QStringLiteral("  only %1 of %2 turns changed the page").arg(changed).arg(2 * turns));
-        return 1;
+            QStringLiteral("  %1 history entries, %2 bookmarks (file %3): window opened in %4 ms")
+                .arg(history)
+                .arg(history / 10)
+                .arg(Bench::formatBytes(figures.fileBytes))
+                .arg(Bench::fixed(openMs)));
+        Bench::print(QStringLiteral("    turn %1 ms; the store alone %2 ms, access after it %3 ms;"
+                                    " without the file held parsed: store %4 ms, access after it "
+                                    "%5 ms")
+                         .arg(Bench::fixed(figures.turnMs, 2), Bench::fixed(figures.storeMs, 2),
+                              Bench::fixed(figures.accessAfterMs, 2),
+                              Bench::fixed(figures.storeUnheldMs, 2),
+                              Bench::fixed(figures.accessAfterUnheldMs, 2)));
+        // Every turn must have shown another page, or the figure measures nothing.
+        if (figures.changed != turns) {
+            Bench::print(QStringLiteral("    only %1 of %2 turns changed the page")
+                             .arg(figures.changed)
+                             .arg(turns));
+            ok = false;
+        }
+        all.append(figures);
     }
-    return 0;
+    if (!all.isEmpty() && all.first().turnMs > 0) {
+        QStringList ratios;
+        for (const SizeFigures &f : qAsConst(all))
+            ratios.append(QStringLiteral("%1: %2").arg(f.history).arg(
+                Bench::fixed(f.turnMs / all.first().turnMs, 1)));
+        Bench::print(QStringLiteral("  turn against the turn with an empty history: ") +
+                     ratios.join(QStringLiteral(", ")));
+    }
+    return ok ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -82,6 +83,32 @@ void warmUp(const QString &path)
     QByteArray block(1 << 20, Qt::Uninitialized);
     while (file.read(block.data(), block.size()) > 0) {
     }
+}
+
+namespace
+{
+bool realtimeWanted = false;
+bool realtimeGranted = false;
+} // namespace
+
+void setRealtimeChildren(bool on)
+{
+    realtimeWanted = on;
+    if (on) {
+        // Asked of this process once: what it may do, its children may.
+        sched_param param = {};
+        param.sched_priority = 10;
+        realtimeGranted = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+        if (realtimeGranted) {
+            param.sched_priority = 0;
+            sched_setscheduler(0, SCHED_OTHER, &param);
+        }
+    }
+}
+
+bool realtimeChildren()
+{
+    return realtimeWanted && realtimeGranted;
 }
 
 double timeMs(const std::function<void()> &f)
@@ -185,7 +212,7 @@ qint64 peakResidentKiB()
 }
 
 ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
-                         const QList<QByteArray> &extraEnv)
+                         const QList<QByteArray> &extraEnv, bool discardErrors)
 {
     ProcessResult result;
     if (argv.isEmpty())
@@ -196,9 +223,17 @@ ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
     for (const QByteArray &arg : argv)
         args.append(const_cast<char *>(arg.constData()));
     args.append(nullptr);
+    // The extra entries replace those of the same name.
     QList<QByteArray> envStrings;
-    for (char **e = environ; *e; ++e)
-        envStrings.append(QByteArray(*e));
+    for (char **e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const int equals = entry.indexOf('=');
+        const QByteArray name = equals < 0 ? entry : entry.left(equals + 1);
+        const bool replaced = std::any_of(extraEnv.cbegin(), extraEnv.cend(),
+                                          [&](const QByteArray &x) { return x.startsWith(name); });
+        if (!replaced)
+            envStrings.append(entry);
+    }
     envStrings += extraEnv;
     QVector<char *> env;
     for (const QByteArray &entry : envStrings)
@@ -213,9 +248,17 @@ ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
     }
     QElapsedTimer timer;
     timer.start();
+    const bool realtime = realtimeChildren();
     const pid_t pid = fork();
     if (pid == 0) {
+        if (realtime) {
+            sched_param param = {};
+            param.sched_priority = 10;
+            sched_setscheduler(0, SCHED_FIFO, &param);
+        }
         dup2(discardOutput ? devNull : pipeFds[1], STDOUT_FILENO);
+        if (discardErrors)
+            dup2(devNull, STDERR_FILENO);
         execvpe(args.at(0), args.data(), env.data());
         _exit(127);
     }

@@ -66,10 +66,19 @@ struct ProcessResult {
     Timing time;
 };
 
+// With `on`, the processes runProcess starts run under SCHED_FIFO (priority 10) when this
+// process may ask for it: other work on a shared machine then cannot stretch their times. Each
+// timed process runs a fraction of a second, so nothing else waits for long.
+void setRealtimeChildren(bool on);
+// Whether the last process started got the real-time scheduling it was asked for.
+bool realtimeChildren();
+
 // Runs argv[0] (looked up in PATH) with raw byte arguments, so that a GBK pattern reaches
-// grep untouched. `extraEnv` entries ("NAME=value") are added to the environment.
+// grep untouched. `extraEnv` entries ("NAME=value") are added to the environment, replacing
+// any of the same name.
+// With `discardErrors`, its standard error goes to /dev/null too.
 ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
-                         const QList<QByteArray> &extraEnv = {});
+                         const QList<QByteArray> &extraEnv = {}, bool discardErrors = false);
 
 // The peak resident memory of a program on its own: `PROGRAM --peak-memory-of CMD ARGS...`
 // runs CMD with its output thrown away and prints "peak KiB exitcode". Call it first thing in

@@ -13,9 +13,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 qint64 BookBrowser::_pagingBlockSize = 256 * 1024;
 bool BookBrowser::_pagingWideScan = true;
+bool BookBrowser::_pagingReadAhead = true;
+int BookBrowser::_pagingCount = 0;
 
 namespace
 {
@@ -32,6 +37,35 @@ bool isBlank(const QString &text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
+// A paging of the current book run ahead on a thread of its own (BookBrowser::preparePaging).
+// The thread works only on the members below, which nothing else touches until it is joined.
+struct PreparedPaging {
+    QString bookName;
+    QString fileName;
+    QTextCodec *codec = nullptr;
+    // The file as it was before the scan began.
+    qint64 size = -1;
+    QDateTime modified;
+    bool opened = false;
+    // The headings found; the book adds its first page itself.
+    QList<QString> titles;
+    QList<qint64> positions;
+    HeadingRule rule = HeadingRule::Standard;
+    std::thread thread;
+
+    ~PreparedPaging()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+std::unique_ptr<PreparedPaging> &preparedPaging()
+{
+    static std::unique_ptr<PreparedPaging> prepared;
+    return prepared;
+}
+
 } // namespace
 
 BookBrowser::BookBrowser(const QString &name) : bookName(name)
@@ -42,11 +76,39 @@ BookBrowser::BookBrowser(const QString &name) : bookName(name)
     if (bookName.isEmpty())
         return; // no book at all: nothing to look up under an empty key
     const QString fileName = config->value(ConfigKeys::LibraryGroup, bookName).toString();
-    // Loaded as stored, also past the last page (the file may have shrunk), but never above
-    // LastShowablePage; only the value in memory is limited, the stored one stays until a
-    // move is accepted.
-    currentPage = qMin(config->bookPosition(bookName), LastShowablePage);
+    _loadPosition();
     _bookPaging(fileName);
+}
+
+// Loaded as stored, also past the last page (the file may have shrunk), but never above
+// LastShowablePage; only the value in memory is limited, the stored one stays until a move is
+// accepted.
+void BookBrowser::_loadPosition()
+{
+    currentPage = qMin(ReaderConfig::Instance()->bookPosition(bookName), LastShowablePage);
+}
+
+bool BookBrowser::reopen()
+{
+    // Only a book that was paged: the others cost nothing to make again, and a missing file
+    // is reported each time.
+    if (!textCodec || !bookFile || !bookFile->isOpen() || pageTitles.isEmpty())
+        return false;
+    ReaderConfig *config = ReaderConfig::Instance();
+    if (config->currentBook() != bookName ||
+        config->value(ConfigKeys::LibraryGroup, bookName).toString() != bookFile->fileName())
+        return false;
+    const QFileInfo file(bookFile->fileName());
+    if (!file.exists() || file.size() != m_pagedSize || file.lastModified() != m_pagedModified)
+        return false;
+    // An encoding or a heading rule chosen since would give other pages.
+    if (GetChosenTextCodec(bookFile->fileName(), config->bookEncoding(bookName), 100) != textCodec)
+        return false;
+    const QString rule = config->bookHeadings(bookName);
+    if ((headingRule == HeadingRule::Labels) != (rule == ConfigKeys::LabelledHeadings))
+        return false;
+    _loadPosition();
+    return true;
 }
 
 BookBrowser::~BookBrowser()
@@ -87,6 +149,10 @@ void BookBrowser::_bookPaging(const QString &fileName)
         return;
     pageTitles.append(QObject::tr("First Page"));
     pagePositions.append(0);
+    // Taken before the scan, so that a change while it runs makes reopen() page again.
+    const QFileInfo paged(fileName);
+    m_pagedSize = paged.size();
+    m_pagedModified = paged.lastModified();
     _pageByHeadingRule();
     bookFile->seek(0);
 }
@@ -102,23 +168,108 @@ void BookBrowser::_pageByHeadingRule()
     if (stored == ConfigKeys::LabelledHeadings || stored == ConfigKeys::StandardHeadings) {
         headingRule =
             stored == ConfigKeys::LabelledHeadings ? HeadingRule::Labels : HeadingRule::Standard;
-        _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions, headingRule);
+        _scanBook(headingRule);
         return;
     }
     if (config->hasBookPosition(bookName)) {
         const int first = pageTitles.size();
-        _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions);
+        _scanBook(HeadingRule::Standard);
         if (pageTitles.size() > first)
             return;
     }
     // The wider rule finds every heading the standard one finds, and a title is the line the
     // standard test is given: those of its titles that pass that test are the standard pages.
     const int first = pageTitles.size();
-    _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions, HeadingRule::Labels);
+    _scanBook(HeadingRule::Labels);
     if (std::all_of(pageTitles.cbegin() + first, pageTitles.cend(), is_toc_item))
         return;
     headingRule = HeadingRule::Labels;
     config->setBookHeadings(bookName, ConfigKeys::LabelledHeadings);
+}
+
+// The rule of the first scan _pageByHeadingRule() makes for the book.
+HeadingRule BookBrowser::_firstHeadingRule(const QString &name)
+{
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString stored = config->bookHeadings(name);
+    if (stored == ConfigKeys::LabelledHeadings)
+        return HeadingRule::Labels;
+    if (stored == ConfigKeys::StandardHeadings || config->hasBookPosition(name))
+        return HeadingRule::Standard;
+    return HeadingRule::Labels;
+}
+
+// The book's headings by `rule`, from the paging prepared for it when that one fits.
+void BookBrowser::_scanBook(HeadingRule rule)
+{
+    if (_takePreparedPaging(bookFile->fileName(), rule))
+        return;
+    ++_pagingCount;
+    _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions, rule);
+}
+
+void BookBrowser::preparePaging()
+{
+    preparedPaging().reset(); // one prepared before and never taken ends here
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString name = config->currentBook();
+    if (name.isEmpty())
+        return;
+    const QString fileName = config->value(ConfigKeys::LibraryGroup, name).toString();
+    const QFileInfo file(fileName);
+    if (fileName.isEmpty() || !file.exists())
+        return; // nothing to page; the book reports a missing file itself
+    if (!file.isFile())
+        return;
+    QTextCodec *codec = GetChosenTextCodec(fileName, config->bookEncoding(name), 100);
+    if (!codec)
+        return;
+    auto job = std::make_unique<PreparedPaging>();
+    job->bookName = name;
+    job->fileName = fileName;
+    job->codec = codec;
+    job->rule = _firstHeadingRule(name);
+    job->size = file.size();
+    job->modified = file.lastModified();
+    PreparedPaging *paging = job.get();
+    const qint64 blockSize = _pagingBlockSize;
+    const bool wide = _pagingWideScan;
+    const bool readAhead = _pagingReadAhead;
+    try {
+        job->thread = std::thread([paging, blockSize, wide, readAhead] {
+            QFile book(paging->fileName);
+            if (!book.open(QIODevice::ReadOnly))
+                return;
+            paging->opened = true;
+            HeadingScanner(book, paging->codec, paging->bookName, paging->titles, paging->positions,
+                           wide, paging->rule)
+                .run(blockSize, readAhead);
+        });
+    } catch (const std::system_error &) {
+        return; // no thread to be had: the book pages itself
+    }
+    ++_pagingCount;
+    preparedPaging() = std::move(job);
+}
+
+// Takes the prepared paging if it was made for this book, file, encoding and rule and the file
+// has not changed since it began; waits for it to end in any case.
+bool BookBrowser::_takePreparedPaging(const QString &fileName, HeadingRule rule)
+{
+    const std::unique_ptr<PreparedPaging> job = std::move(preparedPaging());
+    if (!job)
+        return false;
+    job->thread.join();
+    const QFileInfo file(fileName);
+    if (!job->opened || job->bookName != bookName || job->fileName != fileName ||
+        job->codec != textCodec || job->rule != rule || file.size() != job->size ||
+        file.lastModified() != job->modified)
+        return false;
+    pageTitles += job->titles;
+    pagePositions += job->positions;
+    m_pagedSize = job->size;
+    m_pagedModified = job->modified;
+    return true;
 }
 
 void BookBrowser::_scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,
@@ -127,7 +278,7 @@ void BookBrowser::_scanHeadings(QFile &file, QTextCodec *codec, const QString &b
     if (!codec || !file.isOpen() || !file.seek(0))
         return;
     HeadingScanner(file, codec, bookName, titles, positions, _pagingWideScan, rule)
-        .run(_pagingBlockSize);
+        .run(_pagingBlockSize, _pagingReadAhead);
 }
 
 qint64 BookBrowser::_getPageLength(int index) const

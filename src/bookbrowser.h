@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -33,6 +34,18 @@ public:
     bool moveToPage(int index);
     bool moveToRatio(float ratio);
 
+    // Starts paging the current book on a thread of its own and returns at once. The next
+    // BookBrowser takes the pages from there if it is made for that book while its file is
+    // unchanged, instead of paging the file itself; in any case it ends the thread. The main
+    // window calls it first thing, so that the book is paged while the window is built.
+    static void preparePaging();
+
+    // Whether a new BookBrowser(QString()) would give this very book now: the current book is
+    // this one, the library names the file it was paged from, and the file has the size and
+    // modification time it had then. If so, the stored page is loaded again, as a new one
+    // would load it, and this book can stand for the new one without paging the file again.
+    bool reopen();
+
     QString bookName;
     QFile *bookFile = nullptr;
     QTextCodec *textCodec = nullptr;
@@ -55,6 +68,10 @@ private:
     void _logMissingFile() const;
     QByteArray _readPage(qint64 position, qint64 length) const;
     void _storePosition() const;
+    void _loadPosition();
+    bool _takePreparedPaging(const QString &fileName, HeadingRule rule);
+    void _scanBook(HeadingRule rule);
+    static HeadingRule _firstHeadingRule(const QString &name);
 
     // Finds the heading lines of an open file from its start, appending their titles and
     // first bytes (HeadingScanner, with the knobs below).
@@ -66,4 +83,12 @@ private:
     // Whether the scan may use the processor's widest byte search; tests turn it off to
     // check the narrower ones on the same machine.
     static bool _pagingWideScan;
+    // Whether paging reads the book ahead on a second thread; tests check both ways.
+    static bool _pagingReadAhead;
+    // Books paged in this process so far, for tests.
+    static int _pagingCount;
+
+    // The file as it was when paged: reopen() pages it again when it has changed since.
+    qint64 m_pagedSize = -1;
+    QDateTime m_pagedModified;
 };

@@ -10,6 +10,7 @@
 #if defined(QB_SSE2_SEARCH) && defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define QB_AVX2_SEARCH 1
+#define QB_AVX512_SEARCH 1
 #endif
 
 namespace ByteSearch
@@ -113,6 +114,54 @@ bool haveAvx2()
 }
 #endif
 
+#ifdef QB_AVX512_SEARCH
+// 64 bytes a step, on processors with AVX-512BW. The comparisons go straight into bit masks,
+// each narrowing the one before, so a step costs about as many instructions as 16 bytes of the
+// AVX2 search: paging a book spends most of its own time here. Returns the candidate, or null
+// with `p` moved to where fewer than 66 bytes are left.
+__attribute__((target("avx512f,avx512bw"))) const char *avx512Steps(const char *&p, const char *end,
+                                                                    const QByteArray &mark)
+{
+    const bool threeBytes = mark.size() > 2;
+    const __m512i m0 = _mm512_set1_epi8(mark.at(0));
+    const __m512i m1 = _mm512_set1_epi8(mark.at(1));
+    const __m512i m2 = _mm512_set1_epi8(threeBytes ? mark.at(2) : '\0');
+    const __m512i cr = _mm512_set1_epi8('\r');
+    const __m512i lf = _mm512_set1_epi8('\n');
+    const char *q = p;
+    while (end - q >= 66) {
+        const __m512i a = _mm512_loadu_si512(q);
+        const __m512i b = _mm512_loadu_si512(q + 1);
+        __mmask64 hits = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, m0), b, m1);
+        if (threeBytes)
+            hits = _mm512_mask_cmpeq_epi8_mask(hits, _mm512_loadu_si512(q + 2), m2);
+        const __mmask64 loneCr = _mm512_mask_cmpneq_epi8_mask(_mm512_cmpeq_epi8_mask(a, cr), b, lf);
+        const unsigned long long found = hits | loneCr;
+        if (found) {
+            p = q;
+            return q + __builtin_ctzll(found);
+        }
+        q += 64;
+    }
+    p = q;
+    return nullptr;
+}
+
+const char *findAvx512(const char *p, const char *end, const QByteArray &mark)
+{
+    if (const char *hit = avx512Steps(p, end, mark))
+        return hit;
+    return findAvx2(p, end, mark);
+}
+
+bool haveAvx512()
+{
+    static const bool have =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return have;
+}
+#endif
+
 } // namespace
 
 Search variant(Variant which)
@@ -132,6 +181,12 @@ Search variant(Variant which)
 #else
         return nullptr;
 #endif
+    case Variant::Avx512:
+#ifdef QB_AVX512_SEARCH
+        return haveAvx512() ? &findAvx512 : nullptr;
+#else
+        return nullptr;
+#endif
     }
     return nullptr;
 }
@@ -145,12 +200,18 @@ const char *variantName(Variant which)
         return "SSE2";
     case Variant::Avx2:
         return "AVX2";
+    case Variant::Avx512:
+        return "AVX-512";
     }
     return "";
 }
 
 const char *findCandidate(const char *p, const char *end, const QByteArray &mark, bool wide)
 {
+#ifdef QB_AVX512_SEARCH
+    if (wide && haveAvx512())
+        return findAvx512(p, end, mark);
+#endif
 #ifdef QB_AVX2_SEARCH
     if (wide && haveAvx2())
         return findAvx2(p, end, mark);

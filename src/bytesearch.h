@@ -12,9 +12,9 @@ namespace ByteSearch
 
 using Search = const char *(*)(const char *p, const char *end, const QByteArray &mark);
 
-// One byte a step (the reference), 16 bytes a step, 32 bytes a step. A wider variant
-// finishes the last bytes with the narrower ones.
-enum class Variant { Scalar, Sse2, Avx2 };
+// One byte a step (the reference), 16, 32 and 64 bytes a step. A wider variant finishes the
+// last bytes with the narrower ones.
+enum class Variant { Scalar, Sse2, Avx2, Avx512 };
 
 // The search of one variant alone, or null where this build or this processor cannot run it.
 Search variant(Variant which);

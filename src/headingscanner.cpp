@@ -6,9 +6,11 @@
 #include <QSet>
 
 #include "bytesearch.h"
+#include "readahead.h"
 #include "utils.h"
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -33,6 +35,12 @@ constexpr int DroppedBytesSlack = 8;
 // A line is decoded as a whole only below this size (a line of that size that could still
 // be a heading would be white space almost throughout).
 constexpr qint64 MaxWholeLine = 256 * 1024 * 1024;
+
+// Blocks read ahead of the scan: enough that a slow moment of either side does not stall the
+// other, few enough to stay in the processor's caches. They are never small, whatever the
+// scan's steps: handing a block over wakes the other thread.
+constexpr int ReadAheadBlocks = 4;
+constexpr qint64 MinReadAheadBlock = 64 * 1024;
 
 // Every byte that can be part of a white-space character in the encoding. Any other byte
 // belongs to a character that survives trimming, so a line with many of them is too long
@@ -294,9 +302,14 @@ QString HeadingScanner::decode(const char *bytes, int size)
 
 bool HeadingScanner::readMore(char *to, qint64 count, qint64 *got)
 {
-    if (m_file.pos() != m_readPosition && !m_file.seek(m_readPosition))
-        return false;
-    const qint64 n = m_file.read(to, count);
+    qint64 n = 0;
+    if (m_readAhead) {
+        n = m_readAhead->read(to, count);
+    } else {
+        if (m_file.pos() != m_readPosition && !m_file.seek(m_readPosition))
+            return false;
+        n = m_file.read(to, count);
+    }
     if (n <= 0)
         return false;
     m_readPosition += n;
@@ -308,12 +321,12 @@ void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length)
     if (length > MaxWholeLine)
         return;
     // A '\r' just before the line end only adds white space at the end, whichever way text
-    // mode treats it; any other may join or split characters, and such lines are decoded.
+    // mode treats it, so such a line is decoded from its own bytes; any other '\r' may join
+    // or split characters, and such lines are decoded as text mode reads them.
     const bool crlf = length >= 2 && raw[length - 1] == '\n' && raw[length - 2] == '\r';
     const bool innerCr = std::memchr(raw, '\r', size_t(crlf ? length - 2 : length)) != nullptr;
     if (!innerCr && !mayBeHeading(raw, length))
         return;
-    const bool hasCr = crlf || innerCr;
     if (length > m_nonSpaceLimit) {
         qint64 printable = 0;
         for (qint64 i = 0; i < length; ++i) {
@@ -321,7 +334,7 @@ void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length)
                 return;
         }
     }
-    if (hasCr) {
+    if (innerCr) {
         const QByteArray bytes = textModeLine(start, raw, length);
         considerTitle(start, decode(bytes.constData(), bytes.size()));
     } else {
@@ -389,7 +402,7 @@ qint64 HeadingScanner::skipLongLine(QByteArray &buffer, qint64 &have, qint64 buf
     }
 }
 
-void HeadingScanner::run(qint64 blockSize)
+void HeadingScanner::run(qint64 blockSize, bool readAhead)
 {
     if (m_utf16) {
         runUtf16(blockSize);
@@ -402,6 +415,16 @@ void HeadingScanner::run(qint64 blockSize)
     qint64 bufferStart = 0;
     bool eof = false;
     m_readPosition = m_file.pos();
+    // Reads from the scan's sequence only; the long-line path's own reads go to the file. A
+    // file of a few blocks is read sooner than a thread is started.
+    std::unique_ptr<ReadAhead> ahead;
+    const qint64 aheadBlock = qMax(blockSize, MinReadAheadBlock);
+    if (readAhead && m_file.handle() >= 0 && m_file.size() - m_readPosition > 2 * aheadBlock) {
+        ahead = std::make_unique<ReadAhead>(m_file.handle(), m_readPosition, aheadBlock,
+                                            ReadAheadBlocks);
+        if (ahead->started())
+            m_readAhead = ahead.get();
+    }
     for (;;) {
         while (!eof && have <= blockSize) {
             qint64 got = 0;
@@ -441,6 +464,7 @@ void HeadingScanner::run(qint64 blockSize)
         if (eof && have == 0)
             break;
     }
+    m_readAhead = nullptr;
 }
 
 // Code units from the file's start, two bytes each; a line ends after U+000A. A line is decoded

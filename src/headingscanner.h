@@ -12,6 +12,7 @@
 #include <array>
 
 class QFile;
+class ReadAhead;
 
 // Finds the heading lines of an open file, appending their titles and first bytes. Gives
 // exactly what reading the file line by line in text mode and testing every line would give,
@@ -29,8 +30,9 @@ public:
     HeadingScanner(const HeadingScanner &) = delete;
     HeadingScanner &operator=(const HeadingScanner &) = delete;
 
-    // Scans from the file's current position to its end, reading `blockSize` bytes a step.
-    void run(qint64 blockSize);
+    // Scans from the file's current position to its end, reading `blockSize` bytes a step;
+    // with `readAhead`, the next blocks are read on a second thread while this one scans.
+    void run(qint64 blockSize, bool readAhead);
 
 private:
     using ByteSet = std::array<bool, 256>;
@@ -72,4 +74,5 @@ private:
     // GBK and Big5 go through ICU, which opens a converter for every call without a state.
     QTextCodec::ConverterState m_doubleByteState;
     qint64 m_readPosition = 0;
+    ReadAhead *m_readAhead = nullptr; // set during run() when reading ahead
 };

@@ -93,6 +93,9 @@ QString storedShortcut(const QString &name)
 
 MainWindow::MainWindow() : DMainWindow(nullptr)
 {
+    // The current book is paged on a thread of its own while the window is built; the book
+    // made after init_ui takes the pages from there. Nothing before it uses the book.
+    BookBrowser::preparePaging();
     m_toolbar = new QToolBar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
     setStatusBar(new QStatusBar(this));
@@ -100,10 +103,10 @@ MainWindow::MainWindow() : DMainWindow(nullptr)
     addDockWidget(Qt::LeftDockWidgetArea, m_libraryPanel);
     m_textView = new TextContent(this);
     setCentralWidget(m_textView);
-    m_book = std::make_unique<BookBrowser>(QString());
 
     init_ui();
     init_shortcuts();
+    m_book = std::make_unique<BookBrowser>(QString());
     init_data();
     init_others();
 
@@ -658,8 +661,7 @@ void MainWindow::import_file()
         this, tr("Select Files"), QStringLiteral("."), QStringLiteral("Text Files (*.txt)"));
     if (paths.isEmpty())
         return;
-    for (const QString &path : paths)
-        _importBook(path);
+    _importBooks(paths);
     _makeLastRowCurrent();
 }
 
@@ -674,8 +676,10 @@ void MainWindow::import_directory()
     QDir dir(chosen);
     dir.setFilter(QDir::Files);
     dir.setNameFilters({QStringLiteral("*.txt")});
+    QStringList paths;
     for (const QFileInfo &entry : dir.entryInfoList())
-        _importBook(entry.absoluteFilePath());
+        paths.append(entry.absoluteFilePath());
+    _importBooks(paths);
     _makeLastRowCurrent();
 }
 
@@ -818,12 +822,14 @@ void MainWindow::_repageBook(const QString &name, const std::function<void()> &s
     }
 }
 
-// The row is added whatever the library makes of the path (a typed name of no file), so that
-// the user sees what was chosen; such a row is gone at the next start.
-void MainWindow::_importBook(const QString &path)
+// A row for each path, whatever the library makes of it (a typed name of no file), so that the
+// user sees what was chosen; such a row is gone at the next start. The library takes them all
+// in one write of the settings file.
+void MainWindow::_importBooks(const QStringList &paths)
 {
-    _appendBookRow(QFileInfo(path).baseName(), path);
-    ReaderConfig::Instance()->addBook(path);
+    for (const QString &path : paths)
+        _appendBookRow(QFileInfo(path).baseName(), path);
+    ReaderConfig::Instance()->addBooks(paths);
 }
 
 void MainWindow::_appendBookRow(const QString &name, const QString &path)
@@ -852,7 +858,7 @@ void MainWindow::openBooks(const QStringList &paths)
                 last = row;
         }
         if (!last) {
-            _importBook(path);
+            _importBooks({path});
             last = m_bookList->item(m_bookList->count() - 1);
         }
     }
@@ -876,9 +882,13 @@ void MainWindow::booklist_currentRowChanged(int currentRow)
     const QString path = row->data(Qt::UserRole).toString();
     ReaderConfig::Instance()->setCurrentBook(name);
 
-    // The old book goes before the new one is made, so only one is ever open.
-    m_book.reset();
-    m_book = std::make_unique<BookBrowser>(QString());
+    // The old book goes before the new one is made, so only one is ever open. The book open
+    // already stays when it is the very one a new object would page (at start, the book the
+    // window opened first is the current book's row): same name, file, size and time.
+    if (!m_book || !m_book->reopen()) {
+        m_book.reset();
+        m_book = std::make_unique<BookBrowser>(QString());
+    }
     titlebar()->setTitle(m_book->bookName);
 
     if (m_book->textCodec) {

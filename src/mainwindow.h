@@ -125,7 +125,7 @@ private:
     void _initTrayIcon();
 
     void _applyStoredShortcut(QAction *action);
-    void _importBook(const QString &path);
+    void _importBooks(const QStringList &paths);
     void _appendBookRow(const QString &name, const QString &path);
     void _makeLastRowCurrent();
     QMenu *_addChoiceMenu(const QString &title, const QString &name, const char *slot,

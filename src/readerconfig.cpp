@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <limits>
+#include <memory>
 
 ReaderConfig *ReaderConfig::_inst = nullptr;
 
@@ -26,10 +27,37 @@ ReaderConfig::ReaderConfig()
 {
 }
 
+ReaderConfig::~ReaderConfig() = default;
+
+// Qt keeps a parsed settings file in a per-process cache, but drops it after each access once
+// the parsed part holds more than about 360 keys: every access then reads and parses the file
+// again, and every write parses all of it before writing it out. A long reading history or
+// many bookmarks make that a large part of a page turn, and a large library a large part of
+// the start. An object that holds the file keeps it parsed. It never reads or writes a value;
+// every access still opens its own QSettings, a change by another program is still noticed
+// (Qt compares the file's size and time at every access), and every write is still on disk
+// when the access returns.
+void ReaderConfig::holdFile(const QSettings &access) const
+{
+    if (!m_held || m_held->fileName() != access.fileName())
+        m_held = std::make_unique<QSettings>(m_organizationName, m_applicationName);
+}
+
+// A write that fails leaves its values in the parsed file; without a holder Qt forgets them
+// with the access (the file is parsed again from disk next time), so the holder lets go too
+// and nothing that is not on disk is ever read back.
+void ReaderConfig::commit(QSettings &access) const
+{
+    access.sync();
+    if (access.status() != QSettings::NoError)
+        m_held.reset();
+}
+
 QVariant ReaderConfig::value(const QString &group, const QString &key,
                              const QVariant &defaultValue) const
 {
     QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
     settings.beginGroup(group);
     return settings.value(key, defaultValue);
 }
@@ -37,14 +65,17 @@ QVariant ReaderConfig::value(const QString &group, const QString &key,
 void ReaderConfig::setValue(const QString &group, const QString &key, const QVariant &value) const
 {
     QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
     settings.beginGroup(group);
     settings.setValue(key, value);
     settings.endGroup();
+    commit(settings);
 }
 
 QStringList ReaderConfig::childKeys(const QString &group) const
 {
     QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
     settings.beginGroup(group);
     return settings.childKeys();
 }
@@ -52,6 +83,7 @@ QStringList ReaderConfig::childKeys(const QString &group) const
 QStringList ReaderConfig::allKeys(const QString &group) const
 {
     QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
     settings.beginGroup(group);
     return settings.allKeys();
 }
@@ -62,17 +94,21 @@ void ReaderConfig::removeKey(const QString &group, const QString &key) const
     if (key.isEmpty())
         return;
     QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
     settings.beginGroup(group);
     settings.remove(key);
     settings.endGroup();
+    commit(settings);
 }
 
 void ReaderConfig::removeGroup(const QString &group) const
 {
     QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
     settings.beginGroup(group);
     settings.remove(QString());
     settings.endGroup();
+    commit(settings);
 }
 
 QSize ReaderConfig::windowSize() const
@@ -181,24 +217,51 @@ QString ReaderConfig::chineseScript() const
         .toString();
 }
 
-void ReaderConfig::addBook(const QString &path) const
+namespace
+{
+// The library key of the file at `path`: its book name; empty, with the log line, when the
+// file gets no entry.
+QString libraryKey(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
         qDebug() << path << QObject::tr(" not exists") << "\n";
-        return;
+        return QString();
     }
     // A file called ".txt" has no book name, and an empty key would stand for the whole group.
     const QString name = info.baseName();
-    if (name.isEmpty()) {
+    if (name.isEmpty())
         qDebug() << path << QObject::tr(" has no book name, not added") << "\n";
-        return;
-    }
+    return name;
+}
+} // namespace
+
+void ReaderConfig::addBook(const QString &path) const
+{
+    addBooks(QStringList{path});
+}
+
+void ReaderConfig::addBooks(const QStringList &paths) const
+{
     // Book names and page titles are keys exactly as they are, as existing settings files
     // hold them: a backslash stays in the key, and a '/' (only a page title can hold one)
     // makes a sub-key, which allKeys() lists and which reads, writes and removals reach by
-    // the key itself.
-    setValue(ConfigKeys::LibraryGroup, name, path);
+    // the key itself. A later path of the same book name replaces an earlier one, as one
+    // write after the other would.
+    std::unique_ptr<QSettings> settings;
+    for (const QString &path : paths) {
+        const QString name = libraryKey(path);
+        if (name.isEmpty())
+            continue;
+        if (!settings) {
+            settings = std::make_unique<QSettings>(m_organizationName, m_applicationName);
+            holdFile(*settings);
+            settings->beginGroup(ConfigKeys::LibraryGroup);
+        }
+        settings->setValue(name, path);
+    }
+    if (settings)
+        commit(*settings);
 }
 
 void ReaderConfig::setCurrentBook(const QString &name) const

@@ -7,6 +7,9 @@
 #include <QVariant>
 
 #include <array>
+#include <memory>
+
+class QSettings;
 
 // Group and key names of the settings file, with their defaults, written once here.
 namespace ConfigKeys
@@ -93,6 +96,9 @@ class ReaderConfig
 public:
     static ReaderConfig *Instance();
     ReaderConfig();
+    ~ReaderConfig();
+    ReaderConfig(const ReaderConfig &) = delete;
+    ReaderConfig &operator=(const ReaderConfig &) = delete;
 
     QString organizationName() const { return m_organizationName; }
     QString applicationName() const { return m_applicationName; }
@@ -123,6 +129,9 @@ public:
     QString chineseScript() const;
 
     void addBook(const QString &path) const;
+    // What addBook gives for each path in turn, with the settings file written once: an
+    // import of thousands of books would otherwise rewrite the whole file once per book.
+    void addBooks(const QStringList &paths) const;
     void setCurrentBook(const QString &name) const;
     QString currentBook() const;
     QString readingHistoryItem(const QString &key) const;
@@ -157,8 +166,13 @@ public:
 private:
     QColor readColor(const std::array<QString, 4> &keys, const int defaults[4]) const;
     void writeColor(const std::array<QString, 4> &keys, const QColor &color) const;
+    // Keeps the file of `access` parsed in Qt's cache between accesses (see the .cpp).
+    void holdFile(const QSettings &access) const;
+    // Writes the changes of `access` now, as its destruction would.
+    void commit(QSettings &access) const;
 
     QString m_organizationName;
     QString m_applicationName;
+    mutable std::unique_ptr<QSettings> m_held;
     static ReaderConfig *_inst;
 };

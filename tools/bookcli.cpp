@@ -54,36 +54,61 @@ int usage()
     return UsageError;
 }
 
-// Decimal digits of `number`, appended without a temporary string: a large book prints
-// tens of thousands of them.
-void appendNumber(QString &out, qint64 number)
+// Standard output in large pieces: the table of a big book has tens of thousands of lines,
+// and building it whole first would cost the memory (and the page faults) of two copies.
+class Output
 {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out += QLatin1String(digits, int(end - digits));
-}
+public:
+    Output() { m_bytes.reserve(Capacity + 4096); }
+    ~Output() { flush(); }
+    Output(const Output &) = delete;
+    Output &operator=(const Output &) = delete;
+
+    void append(const QByteArray &bytes)
+    {
+        m_bytes += bytes;
+        flushIfFull();
+    }
+    void append(char c) { m_bytes += c; }
+    // Decimal digits, without a temporary string.
+    void appendNumber(qint64 number)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        m_bytes.append(digits, int(end - digits));
+    }
+    void flush()
+    {
+        writeOut(m_bytes);
+        m_bytes.clear();
+    }
+
+private:
+    static constexpr int Capacity = 64 * 1024;
+    void flushIfFull()
+    {
+        if (m_bytes.size() >= Capacity)
+            flush();
+    }
+    QByteArray m_bytes;
+};
 
 // The page table as printed by "toc": the codec line, then index, first byte and title of
-// every page. Built as one string and encoded once.
-QByteArray tableOfContents(const BookBrowser &book)
+// every page.
+void writeTableOfContents(const BookBrowser &book)
 {
-    QString out;
-    qint64 titleLength = 0;
-    for (const QString &title : book.pageTitles)
-        titleLength += title.size();
-    out.reserve(int(qMin<qint64>(titleLength + 32 * (book.pageTitles.size() + 1), 1 << 28)));
-    out += QLatin1String("codec\t");
-    out += encodingName(book.textCodec);
-    out += QLatin1Char('\n');
+    Output out;
+    out.append(QByteArrayLiteral("codec\t"));
+    out.append(encodingName(book.textCodec).toUtf8());
+    out.append('\n');
     for (int i = 0; i < book.pageTitles.size(); ++i) {
-        appendNumber(out, i);
-        out += QLatin1Char('\t');
-        appendNumber(out, book.pagePositions.value(i));
-        out += QLatin1Char('\t');
-        out += book.pageTitles.at(i);
-        out += QLatin1Char('\n');
+        out.appendNumber(i);
+        out.append('\t');
+        out.appendNumber(book.pagePositions.value(i));
+        out.append('\t');
+        out.append(book.pageTitles.at(i).toUtf8());
+        out.append('\n');
     }
-    return out.toUtf8();
 }
 
 // Where the throw-away profile goes: a memory file system when there is one, since the
@@ -189,15 +214,18 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("quorvel-bramoli"));
 
     ReaderConfig *config = ReaderConfig::Instance();
+    // The book is made by name: the library entry is all it needs, one write of the profile.
     config->addBook(path);
-    config->setCurrentBook(name);
-    config->setBookEncoding(name, choices.encoding);
-    config->setBookHeadings(name, choices.headings);
-    BookBrowser book{QString()};
+    // The choices given on the command line; without them the profile needs nothing more.
+    if (!choices.encoding.isEmpty())
+        config->setBookEncoding(name, choices.encoding);
+    if (!choices.headings.isEmpty())
+        config->setBookHeadings(name, choices.headings);
+    BookBrowser book{name};
 
     const bool opened = book.textCodec && !book.pageTitles.isEmpty();
     if (command == QLatin1String("toc"))
-        writeOut(tableOfContents(book));
+        writeTableOfContents(book);
     if (!opened) {
         std::fflush(stdout);
         return fail(path, "cannot be opened as a book");

@@ -39,6 +39,11 @@ QByteArray tenPages()
 
 } // namespace
 
+// The engine's count of pagings.
+struct BookBrowserTestAccess {
+    static int pagings() { return BookBrowser::_pagingCount; }
+};
+
 class TestBookBrowser : public QObject
 {
     Q_OBJECT
@@ -79,6 +84,11 @@ private slots:
     void randomBytes();
     void fileDeletedAfterPaging();
     void fileTruncatedAfterPaging();
+
+    void reopen_data();
+    void reopen();
+    void preparedPaging_data();
+    void preparedPaging();
 
 private:
     std::unique_ptr<BookBrowser> open(const QString &name, const QByteArray &bytes);
@@ -816,6 +826,143 @@ void TestBookBrowser::fileTruncatedAfterPaging()
     QVERIFY(QFile::resize(path(name), 0));
     QCOMPARE(book->pageContent(0), QString());
     QVERIFY(book->moveNext());
+}
+
+void TestBookBrowser::reopen_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("nothing changed") << QString() << true;
+    QTest::newRow("file grown") << QStringLiteral("grow") << false;
+    QTest::newRow("file of the same size rewritten later") << QStringLiteral("touch") << false;
+    QTest::newRow("library names another file") << QStringLiteral("relink") << false;
+    QTest::newRow("another current book") << QStringLiteral("current") << false;
+    QTest::newRow("file deleted") << QStringLiteral("delete") << false;
+    QTest::newRow("encoding chosen") << QStringLiteral("encoding") << false;
+    QTest::newRow("heading rule chosen") << QStringLiteral("rule") << false;
+}
+
+// A paged book stands for a new one only while nothing a new one would read has changed; it
+// then has the stored page a new one would load, and its pages are those of a new one.
+void TestBookBrowser::reopen()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, kept);
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString name = QStringLiteral("novel");
+    QVERIFY(writeBook(QStringLiteral("novel.txt"), tenPages()));
+    config->setValue(ConfigKeys::LibraryGroup, name, path(name));
+    config->setCurrentBook(name);
+    config->setBookPosition(name, 3);
+    const int before = BookBrowserTestAccess::pagings();
+    BookBrowser book{QString()};
+    QCOMPARE(BookBrowserTestAccess::pagings(), before + 1);
+    QCOMPARE(book.pageTitles.size(), 10);
+    QCOMPARE(book.currentPage, 3);
+
+    config->setBookPosition(name, 7);
+    QFile file(path(name));
+    if (change == QLatin1String("grow")) {
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(u8(u"第十章\n")) > 0);
+    } else if (change == QLatin1String("touch")) {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QFileInfo(file).lastModified().addSecs(5),
+                                 QFileDevice::FileModificationTime));
+    } else if (change == QLatin1String("relink")) {
+        QVERIFY(writeBook(QStringLiteral("copy.txt"), tenPages()));
+        config->setValue(ConfigKeys::LibraryGroup, name,
+                         m_dir->filePath(QStringLiteral("copy.txt")));
+    } else if (change == QLatin1String("current")) {
+        config->setCurrentBook(QStringLiteral("other"));
+    } else if (change == QLatin1String("delete")) {
+        QVERIFY(file.remove());
+    } else if (change == QLatin1String("encoding")) {
+        config->setBookEncoding(name, QStringLiteral("GBK"));
+    } else if (change == QLatin1String("rule")) {
+        config->setBookHeadings(name, ConfigKeys::LabelledHeadings);
+    }
+    file.close();
+
+    QCOMPARE(book.reopen(), kept);
+    QCOMPARE(BookBrowserTestAccess::pagings(), before + 1);
+    if (!kept)
+        return;
+    QCOMPARE(book.currentPage, 7);
+    const BookBrowser fresh{QString()};
+    QCOMPARE(book.bookName, fresh.bookName);
+    QCOMPARE(book.pageTitles, fresh.pageTitles);
+    QCOMPARE(book.pagePositions, fresh.pagePositions);
+    QCOMPARE(book.currentPage, fresh.currentPage);
+}
+
+void TestBookBrowser::preparedPaging_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("pagings"); // from preparing to the book made afterwards
+    QTest::newRow("taken") << QString() << 1;
+    QTest::newRow("file grown meanwhile") << QStringLiteral("grow") << 2;
+    QTest::newRow("another current book meanwhile") << QStringLiteral("current") << 2;
+    QTest::newRow("no current book") << QStringLiteral("none") << 0;
+    QTest::newRow("encoding chosen before") << QStringLiteral("chosen") << 1;
+    QTest::newRow("encoding chosen meanwhile") << QStringLiteral("encoding") << 2;
+    // Prepared by the rule the book's first scan uses: the wider one for a new book, the
+    // standard one for a book with a position, which finds nothing here, so the book pages
+    // itself again by the wider rule.
+    QTest::newRow("labelled headings, new book") << QStringLiteral("labelled") << 1;
+    QTest::newRow("labelled headings, with a position") << QStringLiteral("positioned") << 2;
+}
+
+// The paging prepared on a thread of its own gives the book what paging it there and then
+// gives; it is taken only for the same book and an unchanged file.
+void TestBookBrowser::preparedPaging()
+{
+    QFETCH(QString, change);
+    QFETCH(int, pagings);
+    ReaderConfig *config = ReaderConfig::Instance();
+    const bool labelled =
+        change == QLatin1String("labelled") || change == QLatin1String("positioned");
+    QVERIFY(writeBook(QStringLiteral("novel.txt"),
+                      labelled ? u8(u"序\n正文 第一回 甲\n文\n正文 第二回 乙\n文\n") : tenPages()));
+    QVERIFY(writeBook(QStringLiteral("other.txt"), u8(u"序\n第一章\n")));
+    if (change == QLatin1String("positioned"))
+        config->setBookPosition(QStringLiteral("novel"), 1);
+    if (change == QLatin1String("chosen"))
+        config->setBookEncoding(QStringLiteral("novel"), QStringLiteral("GBK"));
+    config->setValue(ConfigKeys::LibraryGroup, QStringLiteral("novel"),
+                     path(QStringLiteral("novel")));
+    config->setValue(ConfigKeys::LibraryGroup, QStringLiteral("other"),
+                     path(QStringLiteral("other")));
+    config->setCurrentBook(change == QLatin1String("none") ? QString() : QStringLiteral("novel"));
+
+    const int before = BookBrowserTestAccess::pagings();
+    BookBrowser::preparePaging();
+    if (change == QLatin1String("grow")) {
+        QFile file(path(QStringLiteral("novel")));
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(u8(u"第十章\n尾声\n")) > 0);
+    } else if (change == QLatin1String("current")) {
+        config->setCurrentBook(QStringLiteral("other"));
+    } else if (change == QLatin1String("encoding")) {
+        config->setBookEncoding(QStringLiteral("novel"), QStringLiteral("GBK"));
+    }
+    const BookBrowser book{QString()};
+    QCOMPARE(BookBrowserTestAccess::pagings(), before + pagings);
+
+    // What paging now, without anything prepared, gives.
+    const BookBrowser fresh{QString()};
+    QCOMPARE(book.bookName, fresh.bookName);
+    QCOMPARE(book.pageTitles, fresh.pageTitles);
+    QCOMPARE(book.pagePositions, fresh.pagePositions);
+    QCOMPARE(book.currentPage, fresh.currentPage);
+    if (change == QLatin1String("grow"))
+        QCOMPARE(book.pageTitles.size(), 11);
+    if (change == QLatin1String("encoding") || change == QLatin1String("chosen"))
+        QCOMPARE(book.textCodec->name(), QByteArray("GBK"));
+    if (labelled) {
+        QCOMPARE(book.pageTitles.size(), 3);
+        QCOMPARE(book.headingRule, HeadingRule::Labels);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBookBrowser)

@@ -59,8 +59,8 @@ void TestByteSearch::initTestCase()
 {
     QStringList ran;
     QStringList notRun;
-    for (const ByteSearch::Variant v :
-         {ByteSearch::Variant::Scalar, ByteSearch::Variant::Sse2, ByteSearch::Variant::Avx2})
+    for (const ByteSearch::Variant v : {ByteSearch::Variant::Scalar, ByteSearch::Variant::Sse2,
+                                        ByteSearch::Variant::Avx2, ByteSearch::Variant::Avx512})
         (ByteSearch::variant(v) ? ran : notRun) << QString::fromLatin1(ByteSearch::variantName(v));
     qInfo("byte search variants run on this processor: %s; not run: %s",
           qPrintable(ran.join(QStringLiteral(", "))),
@@ -77,8 +77,8 @@ Search TestByteSearch::searchOf(const QString &row) const
             return ByteSearch::findCandidate(p, end, mark, wide);
         };
     }
-    for (const ByteSearch::Variant v :
-         {ByteSearch::Variant::Scalar, ByteSearch::Variant::Sse2, ByteSearch::Variant::Avx2}) {
+    for (const ByteSearch::Variant v : {ByteSearch::Variant::Scalar, ByteSearch::Variant::Sse2,
+                                        ByteSearch::Variant::Avx2, ByteSearch::Variant::Avx512}) {
         if (variant == QLatin1String(ByteSearch::variantName(v)))
             return ByteSearch::variant(v);
     }
@@ -89,7 +89,8 @@ namespace
 {
 QStringList variantRows()
 {
-    return {QStringLiteral("scalar"), QStringLiteral("SSE2"), QStringLiteral("AVX2"),
+    return {QStringLiteral("scalar"),      QStringLiteral("SSE2"),
+            QStringLiteral("AVX2"),        QStringLiteral("AVX-512"),
             QStringLiteral("paging-wide"), QStringLiteral("paging-narrow")};
 }
 } // namespace

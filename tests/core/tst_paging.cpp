@@ -9,7 +9,9 @@
 #include "literalpaging.h"
 #include "novelgen.h"
 
-// Reaches the engine's block scan directly, without settings, at any block size.
+// Reaches the engine's block scan directly, without settings, at any block size. The tests
+// scan each file twice: with the widest search, reading ahead on a second thread, and with the
+// narrower search, reading by itself (as when no thread can be started).
 struct BookBrowserTestAccess {
     static PageTable scan(const QString &fileName, QTextCodec *codec, const QString &bookName,
                           qint64 blockSize, bool wideScan = true,
@@ -23,11 +25,14 @@ struct BookBrowserTestAccess {
         table.positions.append(0);
         const qint64 saved = BookBrowser::_pagingBlockSize;
         const bool savedWide = BookBrowser::_pagingWideScan;
+        const bool savedReadAhead = BookBrowser::_pagingReadAhead;
         BookBrowser::_pagingBlockSize = blockSize;
         BookBrowser::_pagingWideScan = wideScan;
+        BookBrowser::_pagingReadAhead = wideScan;
         BookBrowser::_scanHeadings(file, codec, bookName, table.titles, table.positions, rule);
         BookBrowser::_pagingBlockSize = saved;
         BookBrowser::_pagingWideScan = savedWide;
+        BookBrowser::_pagingReadAhead = savedReadAhead;
         return table;
     }
 };
@@ -157,8 +162,9 @@ void TestPaging::compareWithLiteral(const QString &path, QTextCodec *codec, cons
         for (const qint64 blockSize : BlockSizes) {
             const PageTable fast =
                 BookBrowserTestAccess::scan(path, codec, bookName, blockSize, wide);
-            const QByteArray where = "block size " + QByteArray::number(blockSize) +
-                                     (wide ? ", widest search" : ", narrower search");
+            const QByteArray where =
+                "block size " + QByteArray::number(blockSize) +
+                (wide ? ", widest search, read ahead" : ", narrower search, read by itself");
             QVERIFY2(fast.titles == literal.titles, where);
             QVERIFY2(fast.positions == literal.positions, where);
         }

@@ -26,6 +26,7 @@ private slots:
     void textInNumericKeyReadsZero();
     void darkModeStoredAsText();
     void colourAndSizeRoundTrip();
+    void changeByAnotherWriterSeenAtOnce_data();
     void changeByAnotherWriterSeenAtOnce();
     void genericHelpers();
 
@@ -33,6 +34,7 @@ private slots:
     void addBookSameNameReplacesPath();
     void addBookRefusesMissingOrNamelessPath_data();
     void addBookRefusesMissingOrNamelessPath();
+    void addBooksWritesWhatOneByOneWrites();
     void setCurrentBookWritesCurrentAndHistory();
     void bookmarks();
 
@@ -173,8 +175,24 @@ void TestReaderConfig::colourAndSizeRoundTrip()
     QCOMPARE(m_config->value(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorA).toInt(), 128);
 }
 
+void TestReaderConfig::changeByAnotherWriterSeenAtOnce_data()
+{
+    QTest::addColumn<int>("historyEntries");
+    QTest::newRow("small file") << 0;
+    // Large enough that Qt would drop the parsed file from its cache after every access,
+    // which the configuration prevents: a change must still be seen.
+    QTest::newRow("long history") << 2000;
+}
+
 void TestReaderConfig::changeByAnotherWriterSeenAtOnce()
 {
+    QFETCH(int, historyEntries);
+    if (historyEntries > 0) {
+        QSettings history(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
+        history.beginGroup(ConfigKeys::HistoryGroup);
+        for (int i = 0; i < historyEntries; ++i)
+            history.setValue(QString::number(20200101000000LL + i), QStringLiteral("story"));
+    }
     m_config->setValue(ConfigKeys::WebGroup, ConfigKeys::SearchEngine, QStringLiteral("Bing"));
     QCOMPARE(m_config->searchEngine(), QStringLiteral("Bing"));
 
@@ -257,6 +275,60 @@ void TestReaderConfig::addBookRefusesMissingOrNamelessPath()
     m_config->addBook(path);
     QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
     QVERIFY(!QFileInfo::exists(settingsFile()));
+}
+
+// Many books at once store what adding them one by one stores, to the byte: the same keys,
+// values and order, the later of two files of one name winning, nothing for a missing or a
+// nameless file, each of which is logged all the same.
+void TestReaderConfig::addBooksWritesWhatOneByOneWrites()
+{
+    const QByteArray before = "[Library]\nstory=/old/story.txt\nzeta=/old/zeta.txt\n\n"
+                              "[Reading]\nCurrentBook=zeta\nzeta=4\n";
+    const QString missing = m_dir->path() + QStringLiteral("/books/gone.txt");
+    const QString nameless = makeFile(QStringLiteral(".txt"));
+    const QStringList paths = {
+        makeFile(QStringLiteral("a/story.txt")),
+        makeFile(QStringLiteral("Vol.2.txt")),
+        missing,
+        nameless,
+        makeFile(QStringLiteral("青山.txt")),
+        makeFile(QStringLiteral("a\\b.txt")),
+        makeFile(QStringLiteral("x%2Fy.txt")),
+        makeFile(QStringLiteral("b/story.v2.txt")),
+        makeFile(QStringLiteral("B.TXT")),
+        makeFile(QStringLiteral("a/story.txt")),
+    };
+
+    QByteArray stored[2];
+    for (const int batch : {0, 1}) {
+        const QString dir =
+            m_dir->path() + (batch ? QStringLiteral("/batch") : QStringLiteral("/one-by-one"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/quorvel")));
+        QFile file(dir + QStringLiteral("/quorvel/quorvel-bramoli.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), qint64(before.size()));
+        file.close();
+
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable(QStringLiteral("\"%1\" \" not exists\" \n").arg(missing)));
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            qPrintable(QStringLiteral("\"%1\" \" has no book name, not added\" \n").arg(nameless)));
+        if (batch) {
+            m_config->addBooks(paths);
+        } else {
+            for (const QString &path : paths)
+                m_config->addBook(path);
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        stored[batch] = file.readAll();
+    }
+    QCOMPARE(stored[1], stored[0]);
+    QCOMPARE(m_config->value(ConfigKeys::LibraryGroup, QStringLiteral("story")).toString(),
+             paths.last());
+    QCOMPARE(m_config->allKeys(ConfigKeys::LibraryGroup).size(), 7);
+    QCOMPARE(m_config->currentBook(), QStringLiteral("zeta"));
 }
 
 void TestReaderConfig::setCurrentBookWritesCurrentAndHistory()

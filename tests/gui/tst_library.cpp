@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "bookbrowser.h"
 #include "messagecapture.h"
 #include "textcontent.h"
 #include "windowfixture.h"
@@ -25,6 +27,16 @@ QStringList rowTexts(const QListWidget &list)
     for (int i = 0; i < list.count(); ++i)
         texts.append(list.item(i)->text());
     return texts;
+}
+
+// The library as the settings file lists it: keys in order, each with its path.
+QStringList libraryEntries()
+{
+    QStringList entries;
+    for (const QString &key : ReaderConfig::Instance()->allKeys(ConfigKeys::LibraryGroup))
+        entries.append(key + QLatin1Char('=') +
+                       ReaderConfig::Instance()->value(ConfigKeys::LibraryGroup, key).toString());
+    return entries;
 }
 
 // Sorted, whatever order the settings file lists them in.
@@ -46,6 +58,11 @@ struct Asked {
 };
 } // namespace
 
+// The engine's count of pagings.
+struct BookBrowserTestAccess {
+    static int pagings() { return BookBrowser::_pagingCount; }
+};
+
 class LibraryTest : public QObject
 {
     Q_OBJECT
@@ -56,6 +73,9 @@ private slots:
     void importDirectory();
     void importFilesOfOneName();
     void importMissingFileAddsRowOnly();
+    void importStoresWhatOneByOneStores();
+    void openBookKeptWhileFileUnchanged_data();
+    void openBookKeptWhileFileUnchanged();
     void cancelledImportChangesNothing_data();
     void cancelledImportChangesNothing();
     void contextMenuOffersRemoveOnRows_data();
@@ -236,6 +256,104 @@ void LibraryTest::importMissingFileAddsRowOnly()
     QVERIFY(message);
     QVERIFY(message->text().endsWith(missing));
     QVERIFY(capture.debugLines().join('\n').contains(QStringLiteral(" not exists")));
+}
+
+// A directory imported into a library that holds books: a row for each file in order, and the
+// library the settings file holds afterwards is what adding the files one by one gives.
+void LibraryTest::importStoresWhatOneByOneStores()
+{
+    const QString story = m_fixture.addBook(QStringLiteral("story"), bookOf(QStringLiteral("old")));
+    const QString zeta =
+        m_fixture.addBook(QStringLiteral("zeta"), bookOf(QStringLiteral("z")), true);
+    const QString dir = makeDir(QStringLiteral("many"));
+    QStringList imported;
+    // In the order the directory lists them: by name, ignoring case.
+    for (const char *name :
+         {"a.txt", "b.TXT", "story.txt", "story.v2.txt", "Vol.2.txt", "zeta.txt", "青山.txt"})
+        imported.append(writeIn(dir, QString::fromUtf8(name), bookOf(QString::fromUtf8(name))));
+    ModalSeam::replacements.existingDirectory = [dir](QWidget *, const QString &, const QString &) {
+        return dir;
+    };
+    auto window = m_fixture.startWindow();
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "import_directory"));
+
+    QListWidget *list = bookList(*window);
+    QStringList names{QStringLiteral("story"), QStringLiteral("zeta")};
+    QStringList paths{story, zeta};
+    for (const QString &path : qAsConst(imported)) {
+        names.append(QFileInfo(path).baseName());
+        paths.append(path);
+    }
+    QCOMPARE(rowTexts(*list), names);
+    for (int row = 0; row < list->count(); ++row)
+        QCOMPARE(list->item(row)->data(Qt::UserRole).toString(), paths.at(row));
+    const QStringList stored = libraryEntries();
+
+    // The same books added one by one, in a settings file of their own.
+    const QString home =
+        QFileInfo(
+            QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).fileName())
+            .dir()
+            .absolutePath();
+    QTemporaryDir other;
+    QVERIFY(other.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, other.path());
+    m_fixture.setValue(ConfigKeys::LibraryGroup, QStringLiteral("story"), story);
+    m_fixture.setValue(ConfigKeys::LibraryGroup, QStringLiteral("zeta"), zeta);
+    for (const QString &path : qAsConst(imported))
+        ReaderConfig::Instance()->addBook(path);
+    const QStringList oneByOne = libraryEntries();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QFileInfo(home).path());
+    QCOMPARE(stored, oneByOne);
+    QCOMPARE(stored.size(), 6); // a, b, story (the later file), Vol, zeta (the imported one), 青山
+}
+
+void LibraryTest::openBookKeptWhileFileUnchanged_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("unchanged") << QString();
+    QTest::newRow("grown") << QStringLiteral("grow");
+    QTest::newRow("rewritten later") << QStringLiteral("touch");
+}
+
+// Two rows of one book (imported twice): moving from one to the other opens the same book,
+// which is paged again only if its file changed in between (size or modification time). The
+// page shown, the counters and the history are those of a fresh opening either way.
+void LibraryTest::openBookKeptWhileFileUnchanged()
+{
+    QFETCH(QString, change);
+    const QString path =
+        m_fixture.addBook(QStringLiteral("novel"), WindowFixture::pagedBook(3), true);
+    ReaderConfig::Instance()->setBookPosition(QStringLiteral("novel"), 1);
+    ModalSeam::replacements.openFileNames = [path](QWidget *, const QString &, const QString &,
+                                                   const QString &) { return QStringList{path}; };
+    auto window = m_fixture.startWindow();
+    const int started = BookBrowserTestAccess::pagings();
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "import_file"));
+    QListWidget *list = bookList(*window);
+    QCOMPARE(list->currentRow(), 1);
+    QCOMPARE(BookBrowserTestAccess::pagings(), started);
+
+    ReaderConfig::Instance()->setBookPosition(QStringLiteral("novel"), 2);
+    QFile file(path);
+    if (change == QLatin1String("grow")) {
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("第3章 标题3\npage-4\n") > 0);
+    } else if (change == QLatin1String("touch")) {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QFileInfo(file).lastModified().addSecs(5),
+                                 QFileDevice::FileModificationTime));
+    }
+    file.close();
+    ReaderConfig::Instance()->removeGroup(ConfigKeys::HistoryGroup);
+    list->setCurrentRow(0);
+
+    QCOMPARE(BookBrowserTestAccess::pagings(), started + (change.isEmpty() ? 0 : 1));
+    QCOMPARE(ReaderConfig::Instance()->allKeys(ConfigKeys::HistoryGroup).size(), 1);
+    QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("3"));
+    QCOMPARE(WindowFixture::box(*window, "totalpages"),
+             change == QLatin1String("grow") ? QStringLiteral("4") : QStringLiteral("3"));
+    QVERIFY(shownText(*window).contains(QStringLiteral("page-3")));
 }
 
 void LibraryTest::cancelledImportChangesNothing_data()

@@ -20,6 +20,7 @@
 #include <DTitlebar>
 
 #include "application.h"
+#include "bookbrowser.h"
 #include "messagecapture.h"
 #include "mainwindow.h"
 #include "readerconfig.h"
@@ -51,6 +52,11 @@ template <typename T> T *child(const QObject &parent, const QString &name)
 }
 } // namespace
 
+// The engine's count of pagings.
+struct BookBrowserTestAccess {
+    static int pagings() { return BookBrowser::_pagingCount; }
+};
+
 class MainWindowTest : public QObject
 {
     Q_OBJECT
@@ -60,6 +66,7 @@ private slots:
 
     void emptyLibrary();
     void opensCurrentBookAtStoredPage();
+    void startPagesCurrentBookOnce();
     void currentBookNotInLibrary();
     void deletedFileLeavesPreviousBook();
     void windowSettingsAtStart_data();
@@ -175,6 +182,29 @@ void MainWindowTest::opensCurrentBookAtStoredPage()
     QCOMPARE(box(*window, "totalpages"), QStringLiteral("3"));
     QVERIFY(window->findChild<TextContent *>()->text().contains(QStringLiteral("page-three")));
     QCOMPARE(window->windowTitle(), QStringLiteral("novel"));
+}
+
+// The book the window opens first is the current book, which init_data then selects: it is
+// paged once, and the selection still records it and shows its stored page.
+void MainWindowTest::startPagesCurrentBookOnce()
+{
+    addToLibrary(QStringLiteral("other"), writeBook(QStringLiteral("other.txt")));
+    addToLibrary(QStringLiteral("novel"), writeBook(QStringLiteral("novel.txt")));
+    ReaderConfig::Instance()->setCurrentBook(QStringLiteral("novel"));
+    ReaderConfig::Instance()->setBookPosition(QStringLiteral("novel"), 1);
+    ReaderConfig::Instance()->removeGroup(ConfigKeys::HistoryGroup);
+
+    const int before = BookBrowserTestAccess::pagings();
+    auto window = startWindow();
+    QCOMPARE(BookBrowserTestAccess::pagings(), before + 1);
+    const QStringList history = ReaderConfig::Instance()->allKeys(ConfigKeys::HistoryGroup);
+    QCOMPARE(history.size(), 1);
+    QCOMPARE(ReaderConfig::Instance()->readingHistoryItem(history.first()),
+             QStringLiteral("novel"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("novel"));
+    QCOMPARE(box(*window, "currentpage"), QStringLiteral("2"));
+    QCOMPARE(box(*window, "totalpages"), QStringLiteral("3"));
+    QVERIFY(window->findChild<TextContent *>()->text().contains(QStringLiteral("page-two")));
 }
 
 void MainWindowTest::currentBookNotInLibrary()

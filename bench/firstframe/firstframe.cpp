@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A Qt "generic" plugin for the start-up benchmark. Loaded into any Qt program through
+// QT_QPA_GENERIC_PLUGINS=qbfirstframe, it waits for the first top-level window to be exposed,
+// lets the program paint it (the rest of that turn of the event loop), then prints
+// "firstframe NANOSECONDS" (CLOCK_MONOTONIC) on standard output and ends the process at once.
+// So the reader and the yardstick window are timed alike, without a line of code in either.
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGenericPlugin>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+#include <time.h>
+#include <unistd.h>
+
+namespace
+{
+
+class FirstFrame : public QObject
+{
+public:
+    explicit FirstFrame(QObject *parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_seen && event->type() == QEvent::Expose) {
+            auto *window = qobject_cast<QWindow *>(watched);
+            if (window && window->type() == Qt::Window) {
+                m_seen = true;
+                // Queued behind the expose, whose handling paints the window.
+                QTimer::singleShot(0, this, [] { report(); });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void report()
+    {
+        timespec now = {};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::printf("firstframe %lld\n",
+                    static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+        _exit(0);
+    }
+    bool m_seen = false;
+};
+
+class FirstFramePlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "firstframe.json")
+public:
+    QObject *create(const QString &key, const QString &) override
+    {
+        if (key.compare(QLatin1String("qbfirstframe"), Qt::CaseInsensitive) != 0)
+            return nullptr;
+        auto *watcher = new FirstFrame(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watcher);
+        return watcher;
+    }
+};
+
+} // namespace
+
+#include "firstframe.moc"
