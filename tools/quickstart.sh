@@ -57,10 +57,8 @@ if [ "$mode" = test ]; then
     cmake --build "$build" -j "$jobs"
     run_tests "$build"
 
-    # QB_SANITIZERS=1 goes on to the sanitizer and fuzz stages below. They are not yet part of
-    # every run: the sanitizer build still reports the reading place touching the page view
-    # while the window is destroyed.
-    if [ "${QB_SANITIZERS:-0}" != 1 ]; then
+    # QB_SANITIZERS=0 stops here, for a quicker run by hand; CI runs every stage.
+    if [ "${QB_SANITIZERS:-1}" = 0 ]; then
         [ $status -eq 0 ] && echo "quickstart: every stage passed" || echo "quickstart: a stage failed"
         exit $status
     fi

@@ -11,6 +11,7 @@
 #include <QTextCursor>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "booksearch.h"
@@ -67,7 +68,15 @@ BookSearch *startSearch(MainWindow &window, const QString &query)
     BookSearch *search = panel(window);
     if (!search)
         return nullptr;
-    search->findChild<QLineEdit *>(QStringLiteral("searchquery"))->setText(query);
+    auto *box = search->findChild<QLineEdit *>(QStringLiteral("searchquery"));
+    box->setText(query);
+    // Qt's clear button fades in through an animation that has no parent and frees itself only
+    // once it has ended; a test that ended sooner would leave it behind at exit.
+    if (auto *clear = box->findChild<QToolButton *>()) {
+        if (!QTest::qWaitFor([clear] { return clear->property("opacity").toReal() >= 1.0; }))
+            return nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     search->findChild<QPushButton *>(QStringLiteral("startsearch"))->click();
     return search;
 }
