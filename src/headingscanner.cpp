@@ -280,10 +280,13 @@ bool HeadingScanner::mayBeHeading(const char *raw, qint64 length) const
 // earlier place where the mark's bytes stand.
 bool HeadingScanner::markNearStart(const char *raw, qint64 length) const
 {
+    // The mark has two or three bytes: compared in place, not through a call per byte.
     const int markLength = m_mark.size();
+    const char *const mark = m_mark.constData();
     qint64 printable = 0;
     for (qint64 i = 0; i + markLength <= length; ++i) {
-        if (std::memcmp(raw + i, m_mark.constData(), size_t(markLength)) == 0)
+        if (raw[i] == mark[0] && raw[i + 1] == mark[1] &&
+            (markLength == 2 || raw[i + 2] == mark[2]))
             return true;
         if (!m_spaceBytes[uchar(raw[i])] && ++printable > m_labelReach)
             return false;
