@@ -37,6 +37,26 @@ bool headingByTheRule(const QString &line)
     return false;
 }
 
+// Headings behind a label: white space, a label of one to eight characters that holds neither
+// white space nor 第, white space, then a heading as above that runs to the end of the line.
+bool labelledByTheRule(const QString &line)
+{
+    const auto skipSpace = [&line](int i) {
+        while (i < line.size() && line.at(i).isSpace())
+            ++i;
+        return i;
+    };
+    const int labelStart = skipSpace(0);
+    int labelEnd = labelStart;
+    while (labelEnd < line.size() && !line.at(labelEnd).isSpace())
+        ++labelEnd;
+    const QString label = line.mid(labelStart, labelEnd - labelStart);
+    if (label.isEmpty() || label.size() > 8 || label.contains(QChar(0x7B2C)))
+        return false;
+    const int headingStart = skipSpace(labelEnd);
+    return headingStart > labelEnd && headingByTheRule(line.mid(headingStart));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -56,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const bool heading = is_toc_item(line);
     FUZZ_CHECK(heading == headingByTheRule(line));
+    FUZZ_CHECK(is_labelled_toc_item(line) == labelledByTheRule(line));
     for (const QChar c : line)
         is_digit(c);
     // The paging hands over trimmed lines; those are tested the same way.
