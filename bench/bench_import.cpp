@@ -69,11 +69,7 @@ QString settingsFile(const QString &organization)
 
 int main(int argc, char *argv[])
 {
-    Bench::useScratchProfile();
-    qputenv("LC_ALL", "C");
-    qunsetenv("LANGUAGE");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::useWindowProfile();
     Application app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool smoke = Bench::takeFlag(args, QStringLiteral("--smoke"));

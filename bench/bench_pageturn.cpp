@@ -20,7 +20,6 @@
 #include "application.h"
 #include "benchsupport.h"
 #include "mainwindow.h"
-#include "novelgen.h"
 #include "readerconfig.h"
 #include "textcontent.h"
 
@@ -113,12 +112,7 @@ void timeStores(const QString &book, int stores, SizeFigures &figures)
 
 int main(int argc, char *argv[])
 {
-    Bench::useScratchProfile();
-    // Figures should not depend on the translation the machine's locale would pick.
-    qputenv("LC_ALL", "C");
-    qunsetenv("LANGUAGE");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::useWindowProfile();
     Application app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool smoke = Bench::takeFlag(args, QStringLiteral("--smoke"));
@@ -139,20 +133,10 @@ int main(int argc, char *argv[])
     }
 
     QTemporaryDir dir;
-    QString path = args.value(0);
-    if (path.isEmpty()) {
-        NovelSpec spec;
-        spec.targetBytes = smoke ? 64 * 1024 : 2 * 1000 * 1000;
-        path = dir.filePath(QStringLiteral("novel.txt"));
-        if (!writeNovel(path, spec)) {
-            std::fprintf(stderr, "bench_pageturn: cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-    }
-    if (!QFileInfo(path).isFile()) {
-        std::fprintf(stderr, "bench_pageturn: %s: not a file\n", qPrintable(path));
+    const QString path = Bench::bookOrNovel(args.value(0), dir.path(),
+                                            smoke ? 64 * 1024 : 2 * 1000 * 1000, "bench_pageturn");
+    if (path.isEmpty())
         return 1;
-    }
     const QString book = Bench::registerCurrentBook(path);
     Bench::warmUp(path);
 

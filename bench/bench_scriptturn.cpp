@@ -15,7 +15,6 @@
 #include "benchsupport.h"
 #include "chineseconverter.h"
 #include "mainwindow.h"
-#include "novelgen.h"
 #include "textcontent.h"
 
 #include <algorithm>
@@ -36,12 +35,7 @@ void layOut(QTextEdit *edit)
 
 int main(int argc, char *argv[])
 {
-    Bench::useScratchProfile();
-    // Figures should not depend on the translation the machine's locale would pick.
-    qputenv("LC_ALL", "C");
-    qunsetenv("LANGUAGE");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::useWindowProfile();
     Application app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool smoke = Bench::takeFlag(args, QStringLiteral("--smoke"));
@@ -56,20 +50,10 @@ int main(int argc, char *argv[])
     }
 
     QTemporaryDir dir;
-    QString path = args.value(0);
-    if (path.isEmpty()) {
-        NovelSpec spec;
-        spec.targetBytes = smoke ? 160 * 1024 : 2 * 1000 * 1000;
-        path = dir.filePath(QStringLiteral("novel.txt"));
-        if (!writeNovel(path, spec)) {
-            std::fprintf(stderr, "bench_scriptturn: cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-    }
-    if (!QFileInfo(path).isFile()) {
-        std::fprintf(stderr, "bench_scriptturn: %s: not a file\n", qPrintable(path));
+    const QString path = Bench::bookOrNovel(
+        args.value(0), dir.path(), smoke ? 160 * 1024 : 2 * 1000 * 1000, "bench_scriptturn");
+    if (path.isEmpty())
         return 1;
-    }
     Bench::registerCurrentBook(path);
     Bench::warmUp(path);
 

@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 
 #include "benchsupport.h"
-#include "novelgen.h"
 #include "readerconfig.h"
 
 #include <algorithm>
@@ -98,20 +97,10 @@ int main(int argc, char *argv[])
     }
 
     QTemporaryDir generated;
-    QString path = args.value(0);
-    if (path.isEmpty()) {
-        NovelSpec spec;
-        spec.targetBytes = smoke ? 64 * 1024 : 8 * 1024 * 1024;
-        path = generated.filePath(QStringLiteral("novel.txt"));
-        if (!writeNovel(path, spec)) {
-            std::fprintf(stderr, "bench_startup: cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-    }
-    if (!QFileInfo(path).isFile()) {
-        std::fprintf(stderr, "bench_startup: %s: not a file\n", qPrintable(path));
+    const QString path = Bench::bookOrNovel(args.value(0), generated.path(),
+                                            smoke ? 64 * 1024 : 8 * 1024 * 1024, "bench_startup");
+    if (path.isEmpty())
         return 1;
-    }
     const QString bookName = Bench::registerCurrentBook(path);
     // Every opening adds a history entry: afterwards they show that the reader opened it.
     ReaderConfig::Instance()->removeGroup(ConfigKeys::HistoryGroup);

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include "novelgen.h"
 #include "readerconfig.h"
 
 #include <algorithm>
@@ -61,6 +62,35 @@ void useScratchProfile()
 QString scratchDir()
 {
     return profileDir()->path();
+}
+
+void useWindowProfile()
+{
+    useScratchProfile();
+    // Figures should not depend on the translation the machine's locale would pick.
+    qputenv("LC_ALL", "C");
+    qunsetenv("LANGUAGE");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+QString bookOrNovel(const QString &given, const QString &dir, qint64 bytes, const char *program)
+{
+    QString path = given;
+    if (path.isEmpty()) {
+        NovelSpec spec;
+        spec.targetBytes = bytes;
+        path = QDir(dir).filePath(QStringLiteral("novel.txt"));
+        if (!writeNovel(path, spec)) {
+            std::fprintf(stderr, "%s: cannot write %s\n", program, qPrintable(path));
+            return QString();
+        }
+    }
+    if (!QFileInfo(path).isFile()) {
+        std::fprintf(stderr, "%s: %s: not a file\n", program, qPrintable(path));
+        return QString();
+    }
+    return path;
 }
 
 QString registerCurrentBook(const QString &path)

@@ -20,6 +20,13 @@ namespace Bench
 // first thing in main, before any application object exists.
 void useScratchProfile();
 QString scratchDir();
+// useScratchProfile(), and for a benchmark that shows the window: the reader's own texts
+// whatever the machine's locale, and the offscreen platform unless another one is asked for.
+void useWindowProfile();
+
+// The book file given on the command line, or else a generated novel of about `bytes` in
+// `dir`; a null string, with the reason on standard error, when there is none to use.
+QString bookOrNovel(const QString &given, const QString &dir, qint64 bytes, const char *program);
 
 // Organisation and application names as the reader has them, then the book file added to
 // the library and made the current book. Returns the book name.
