@@ -165,29 +165,28 @@ void BookBrowser::_pageByHeadingRule()
 {
     ReaderConfig *config = ReaderConfig::Instance();
     const QString stored = config->bookHeadings(bookName);
+    const int first = pageTitles.size();
+    const HeadingRule rule = _firstHeadingRule(bookName);
+    _scanBook(rule);
     if (stored == ConfigKeys::LabelledHeadings || stored == ConfigKeys::StandardHeadings) {
-        headingRule =
-            stored == ConfigKeys::LabelledHeadings ? HeadingRule::Labels : HeadingRule::Standard;
-        _scanBook(headingRule);
+        headingRule = rule;
         return;
     }
-    if (config->hasBookPosition(bookName)) {
-        const int first = pageTitles.size();
-        _scanBook(HeadingRule::Standard);
+    if (rule == HeadingRule::Standard) { // a book with a reading position
         if (pageTitles.size() > first)
             return;
+        _scanBook(HeadingRule::Labels);
     }
     // The wider rule finds every heading the standard one finds, and a title is the line the
     // standard test is given: those of its titles that pass that test are the standard pages.
-    const int first = pageTitles.size();
-    _scanBook(HeadingRule::Labels);
     if (std::all_of(pageTitles.cbegin() + first, pageTitles.cend(), is_toc_item))
         return;
     headingRule = HeadingRule::Labels;
     config->setBookHeadings(bookName, ConfigKeys::LabelledHeadings);
 }
 
-// The rule of the first scan _pageByHeadingRule() makes for the book.
+// The rule of the book's first scan: the stored one, else the standard one for a book with a
+// reading position, else the wider one. The paging prepared ahead uses it too.
 HeadingRule BookBrowser::_firstHeadingRule(const QString &name)
 {
     ReaderConfig *config = ReaderConfig::Instance();
@@ -217,10 +216,8 @@ void BookBrowser::preparePaging()
         return;
     const QString fileName = config->value(ConfigKeys::LibraryGroup, name).toString();
     const QFileInfo file(fileName);
-    if (fileName.isEmpty() || !file.exists())
+    if (fileName.isEmpty() || !file.isFile())
         return; // nothing to page; the book reports a missing file itself
-    if (!file.isFile())
-        return;
     QTextCodec *codec = GetChosenTextCodec(fileName, config->bookEncoding(name), 100);
     if (!codec)
         return;
