@@ -20,10 +20,13 @@
 // The engine's scan knobs, so that small inputs reach the edges of its read blocks.
 struct BookBrowserTestAccess {
     static qint64 defaultBlockSize() { return BookBrowser::_pagingBlockSize; }
-    static void setScan(qint64 blockSize, bool wideScan)
+    // `parts`: the book cut into up to sixteen parts on two threads, wherever its bytes fall.
+    static void setScan(qint64 blockSize, bool wideScan, bool parts)
     {
         BookBrowser::_pagingBlockSize = blockSize;
         BookBrowser::_pagingWideScan = wideScan;
+        BookBrowser::_pagingThreads = parts ? 2 : 1;
+        BookBrowser::_pagingMinPartBytes = 1;
     }
 };
 
@@ -82,10 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;
-    // Byte 0: read block size, widest byte search or not, book name; byte 1: a preview size.
+    // Byte 0: read block size, widest byte search or not, parts or not, book name; byte 1: a
+    // preview size.
     static const qint64 blockSizes[] = {16, 17, 64, 4096, 65536, 0};
     const qint64 blockSize = blockSizes[(data[0] & 7) % 6];
-    BookBrowserTestAccess::setScan(blockSize ? blockSize : defaultBlockSize, (data[0] & 8) != 0);
+    BookBrowserTestAccess::setScan(blockSize ? blockSize : defaultBlockSize, (data[0] & 8) != 0,
+                                   (data[0] & 16) != 0);
     const int previewSize = data[1];
     QByteArray bytes(reinterpret_cast<const char *>(data + 2), int(size - 2));
     QString name;

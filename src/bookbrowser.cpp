@@ -19,7 +19,8 @@
 
 qint64 BookBrowser::_pagingBlockSize = 256 * 1024;
 bool BookBrowser::_pagingWideScan = true;
-bool BookBrowser::_pagingReadAhead = true;
+int BookBrowser::_pagingThreads = qBound(1, int(std::thread::hardware_concurrency()), 4);
+qint64 BookBrowser::_pagingMinPartBytes = 4 * 1024 * 1024;
 int BookBrowser::_pagingCount = 0;
 
 namespace
@@ -231,16 +232,17 @@ void BookBrowser::preparePaging()
     PreparedPaging *paging = job.get();
     const qint64 blockSize = _pagingBlockSize;
     const bool wide = _pagingWideScan;
-    const bool readAhead = _pagingReadAhead;
+    const int threads = _pagingThreads;
+    const qint64 minPartBytes = _pagingMinPartBytes;
     try {
-        job->thread = std::thread([paging, blockSize, wide, readAhead] {
+        job->thread = std::thread([paging, blockSize, wide, threads, minPartBytes] {
             QFile book(paging->fileName);
             if (!book.open(QIODevice::ReadOnly))
                 return;
             paging->opened = true;
             HeadingScanner(book, paging->codec, paging->bookName, paging->titles, paging->positions,
                            wide, paging->rule)
-                .run(blockSize, readAhead);
+                .run(blockSize, threads, minPartBytes);
         });
     } catch (const std::system_error &) {
         return; // no thread to be had: the book pages itself
@@ -275,7 +277,7 @@ void BookBrowser::_scanHeadings(QFile &file, QTextCodec *codec, const QString &b
     if (!codec || !file.isOpen() || !file.seek(0))
         return;
     HeadingScanner(file, codec, bookName, titles, positions, _pagingWideScan, rule)
-        .run(_pagingBlockSize, _pagingReadAhead);
+        .run(_pagingBlockSize, _pagingThreads, _pagingMinPartBytes);
 }
 
 qint64 BookBrowser::_getPageLength(int index) const

@@ -83,8 +83,10 @@ private:
     // Whether the scan may use the processor's widest byte search; tests turn it off to
     // check the narrower ones on the same machine.
     static bool _pagingWideScan;
-    // Whether paging reads the book ahead on a second thread; tests check both ways.
-    static bool _pagingReadAhead;
+    // Paging scans a large book on this many threads (one per processor core, at most four),
+    // in parts of at least _pagingMinPartBytes; tests cut small files.
+    static int _pagingThreads;
+    static qint64 _pagingMinPartBytes;
     // Books paged in this process so far, for tests.
     static int _pagingCount;
 

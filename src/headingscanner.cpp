@@ -6,11 +6,18 @@
 #include <QSet>
 
 #include "bytesearch.h"
-#include "readahead.h"
 #include "utils.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -27,6 +34,10 @@ constexpr int MaxHeadingLength = 50;
 // The wider rule lets a label of at most this many characters stand before the heading.
 constexpr int MaxLabelLength = 8;
 
+// A large book is cut into this many parts for each thread that scans it: a thread that other
+// work on the machine holds up then leaves parts to the others.
+constexpr int PartsPerThread = 8;
+
 // A decoded character takes at most four bytes, and the decoders drop at most a few bytes
 // (a byte-order mark in front, a cut character at the end) without giving a character.
 constexpr int MaxBytesPerCharacter = 4;
@@ -35,12 +46,6 @@ constexpr int DroppedBytesSlack = 8;
 // A line is decoded as a whole only below this size (a line of that size that could still
 // be a heading would be white space almost throughout).
 constexpr qint64 MaxWholeLine = 256 * 1024 * 1024;
-
-// Blocks read ahead of the scan: enough that a slow moment of either side does not stall the
-// other, few enough to stay in the processor's caches. They are never small, whatever the
-// scan's steps: handing a block over wakes the other thread.
-constexpr int ReadAheadBlocks = 4;
-constexpr qint64 MinReadAheadBlock = 64 * 1024;
 
 // Every byte that can be part of a white-space character in the encoding. Any other byte
 // belongs to a character that survives trimming, so a line with many of them is too long
@@ -110,38 +115,120 @@ bool isDoubleByte(const QByteArray &codecName)
     return codecName == "GBK" || codecName == "Big5-HKSCS" || codecName == "Big5";
 }
 
-// The characters that more than one byte sequence of a double-byte encoding begins with (Big5
-// has two codes each for 十 and 卅): a line can begin with such a character without beginning
-// with the bytes the encoder gives for it. Found once per encoding by decoding every sequence.
-const QSet<QString> &ambiguousLeads(QTextCodec *codec)
+} // namespace
+
+// What a character following 第 does to the heading test: white space and numerals are passed
+// over, a unit word ends it with a heading, anything else ends it without one. Unknown: bytes
+// this reading does not decide (a character beyond the basic plane, an odd sequence); the line
+// is then decoded and tested as it is. Unset: not looked at yet.
+enum class AfterMark : quint8 { Other, Skip, Unit, Unknown, Unset };
+
+namespace
 {
-    static QHash<QByteArray, QSet<QString>> found;
-    const QByteArray name = codec->name();
-    auto it = found.find(name);
-    if (it != found.end())
-        return *it;
+
+AfterMark classifyOnce(char32_t c)
+{
+    if (c < 0x80) {
+        if (c >= '0' && c <= '9')
+            return AfterMark::Skip;
+        return c == ' ' || (c >= '\t' && c <= '\r') ? AfterMark::Skip : AfterMark::Other;
+    }
+    if (c > 0xffff || QChar::isSurrogate(c))
+        return AfterMark::Unknown;
+    const QChar ch{char16_t(c)};
+    if (is_toc_filter(ch))
+        return AfterMark::Unit;
+    return ch.isSpace() || is_digit(ch) ? AfterMark::Skip : AfterMark::Other;
+}
+
+// Running text after 第 is mostly CJK ideographs, and of those only the heading numerals and the
+// unit words are not "other": they are marked in a bitmap of the block, and looked up in the
+// sets only when marked.
+constexpr char32_t FirstIdeograph = 0x4e00;
+constexpr char32_t LastIdeograph = 0x9fff;
+
+AfterMark classify(char32_t c)
+{
+    if (c < FirstIdeograph || c > LastIdeograph)
+        return classifyOnce(c);
+    using Bitmap = std::array<quint64, (LastIdeograph - FirstIdeograph) / 64 + 1>;
+    static const Bitmap marked = [] {
+        Bitmap bits{};
+        for (const char16_t *chars : {TocNumerals, TocFilters}) {
+            for (const char16_t *p = chars; *p; ++p) {
+                if (*p >= FirstIdeograph && *p <= LastIdeograph)
+                    bits[(*p - FirstIdeograph) / 64] |= quint64(1) << ((*p - FirstIdeograph) % 64);
+            }
+        }
+        return bits;
+    }();
+    const char32_t bit = c - FirstIdeograph;
+    // Every other character of the block is a letter (or unassigned): neither space nor digit.
+    if ((marked[bit / 64] >> (bit % 64) & 1) == 0)
+        return AfterMark::Other;
+    return classifyOnce(c);
+}
+
+// Whether more than one byte sequence of a double-byte encoding decodes to text that begins with
+// `lead` (Big5 has two codes each for 十 and 卅): a line can then begin with that character
+// without beginning with the bytes the encoder gives for it. Found by decoding every sequence of
+// one or two bytes, each on a line of its own (a line end is no trail byte, so no sequence takes
+// it), in one pass over the decoded text.
+bool isAmbiguousLead(QTextCodec *codec, const QString &lead)
+{
     QByteArray all;
+    all.reserve(2 * 0x80 + 3 * 0x7e * 0xbf);
     for (int b = 0; b < 0x80; ++b) {
         if (b != '\n')
             all.append(char(b)).append('\n');
     }
-    for (int lead = 0x81; lead <= 0xfe; ++lead) {
+    for (int first = 0x81; first <= 0xfe; ++first) {
         for (int trail = 0x40; trail <= 0xfe; ++trail)
-            all.append(char(lead)).append(char(trail)).append('\n');
+            all.append(char(first)).append(char(trail)).append('\n');
     }
-    QHash<QString, int> counts;
-    for (const QString &text : codec->toUnicode(all).split(QLatin1Char('\n'))) {
-        if (text.isEmpty() || text.contains(QChar::ReplacementCharacter))
-            continue;
-        const int leadLength = text.size() >= 2 && text.at(0).isHighSurrogate() ? 2 : 1;
-        ++counts[text.left(leadLength)];
+    const QString decoded = codec->toUnicode(all);
+    const QStringView text(decoded);
+    int found = 0;
+    for (int from = 0; from < text.size();) {
+        int end = decoded.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = text.mid(from, end - from);
+        if (line.startsWith(lead) && !line.contains(QChar::ReplacementCharacter) && ++found > 1)
+            return true;
+        from = end + 1;
     }
-    QSet<QString> ambiguous;
-    for (auto count = counts.cbegin(); count != counts.cend(); ++count) {
-        if (count.value() > 1)
-            ambiguous.insert(count.key());
+    return false;
+}
+
+// The eleven characters after a 第 in UTF-8, as the heading test reads them once decoded.
+AfterMark afterMarkUtf8(const uchar *p, const uchar *end)
+{
+    for (int examined = 0; examined < 11 && p < end; ++examined) {
+        const uchar b = p[0];
+        char32_t c = b;
+        int n = 1;
+        if (b >= 0x80) {
+            const qint64 left = end - p;
+            if (b >= 0xc2 && b <= 0xdf && left >= 2 && (p[1] & 0xc0) == 0x80) {
+                c = char32_t(b & 0x1f) << 6 | (p[1] & 0x3f);
+                n = 2;
+            } else if (b >= 0xe0 && b <= 0xef && left >= 3 && (p[1] & 0xc0) == 0x80 &&
+                       (p[2] & 0xc0) == 0x80) {
+                c = char32_t(b & 0x0f) << 12 | char32_t(p[1] & 0x3f) << 6 | (p[2] & 0x3f);
+                if (c < 0x800)
+                    return AfterMark::Unknown; // not the shortest form
+                n = 3;
+            } else {
+                return AfterMark::Unknown;
+            }
+        }
+        const AfterMark kind = classify(c);
+        if (kind != AfterMark::Skip)
+            return kind;
+        p += n;
     }
-    return *found.insert(name, ambiguous);
+    return AfterMark::Other;
 }
 
 // White space as QString::trimmed sees it, for one UTF-16 code unit.
@@ -184,8 +271,8 @@ QByteArray textModeLine(qint64 start, const char *raw, qint64 length)
 HeadingScanner::HeadingScanner(QFile &file, QTextCodec *codec, const QString &bookName,
                                QList<QString> &titles, QList<qint64> &positions, bool wideScan,
                                HeadingRule rule)
-    : m_file(file), m_codec(codec), m_bookName(bookName), m_titles(titles), m_positions(positions),
-      m_rule(rule), m_spaceBytes(spaceBytes(codec->name())),
+    : m_file(file), m_fd(file.handle()), m_codec(codec), m_bookName(bookName), m_titles(&titles),
+      m_positions(&positions), m_rule(rule), m_spaceBytes(spaceBytes(codec->name())),
       m_nonSpaceLimit(MaxBytesPerCharacter * (qint64(bookName.size()) + MaxHeadingLength +
                                               (rule == HeadingRule::Labels ? MaxLabelLength : 0)) +
                       DroppedBytesSlack),
@@ -205,6 +292,18 @@ HeadingScanner::HeadingScanner(QFile &file, QTextCodec *codec, const QString &bo
     m_everyLine = m_mark.size() < 2 || m_mark.size() > 3;
     if (!m_everyLine)
         m_nameLeadKnown = findNameLead();
+}
+
+HeadingScanner::HeadingScanner(const HeadingScanner &first, QList<QString> &titles,
+                               QList<qint64> &positions)
+    : m_file(first.m_file), m_fd(first.m_fd), m_codec(first.m_codec), m_bookName(first.m_bookName),
+      m_titles(&titles), m_positions(&positions), m_rule(first.m_rule),
+      m_spaceBytes(first.m_spaceBytes), m_nonSpaceLimit(first.m_nonSpaceLimit),
+      m_labelReach(first.m_labelReach), m_mark(first.m_mark), m_everyLine(first.m_everyLine),
+      m_wideScan(first.m_wideScan), m_utf8(first.m_utf8), m_utf16(first.m_utf16),
+      m_doubleByte(first.m_doubleByte), m_wideSpace(first.m_wideSpace),
+      m_nameLead(first.m_nameLead), m_nameLeadKnown(first.m_nameLeadKnown)
+{
 }
 
 const char *HeadingScanner::nextCandidate(const char *p, const char *end) const
@@ -227,7 +326,7 @@ bool HeadingScanner::findNameLead()
     // dropped: either way its bytes would not stand for it.
     if (m_nameLead.isEmpty() || m_codec->toUnicode(m_nameLead) != lead)
         return false;
-    return !m_doubleByte || !ambiguousLeads(m_codec).contains(lead);
+    return !m_doubleByte || !isAmbiguousLead(m_codec, lead);
 }
 
 // Whether the line, decoded and trimmed, can begin with 第 or with the book name, judged from
@@ -237,12 +336,12 @@ bool HeadingScanner::findNameLead()
 // bytes alone, and only these bytes decode to 第, to white space and to the name's first
 // character. 第 in running text so never reaches a decoder. Not for lines holding a '\r'
 // anywhere but just before their line end.
-bool HeadingScanner::mayBeHeading(const char *raw, qint64 length) const
+bool HeadingScanner::mayBeHeading(const char *raw, qint64 length, qint64 hit) const
 {
     if (m_everyLine)
         return true;
     if (m_rule == HeadingRule::Labels)
-        return markNearStart(raw, length);
+        return hit >= 0 ? labelFits(raw, hit) : markNearStart(raw, length);
     const uchar *p = reinterpret_cast<const uchar *>(raw);
     const uchar *const end = p + length;
     if (m_utf8) {
@@ -294,6 +393,75 @@ bool HeadingScanner::markNearStart(const char *raw, qint64 length) const
     return false;
 }
 
+// The same, given where the line's first mark stands: only the bytes before it count.
+bool HeadingScanner::labelFits(const char *raw, qint64 markAt) const
+{
+    if (markAt <= m_labelReach)
+        return true;
+    qint64 printable = 0;
+    for (qint64 i = 0; i < markAt; ++i) {
+        if (!m_spaceBytes[uchar(raw[i])] && ++printable > m_labelReach)
+            return false;
+    }
+    return true;
+}
+
+// Whether some 第 of the line is followed, within the eleven characters the heading test looks
+// at, by white space and numerals and then a unit word. Every heading is such a 第 and what
+// follows it on the line, whether a label, white space or the book name stands in front, so a
+// line without one needs no decoding. Not for lines holding a '\r' anywhere but just before
+// their line end. `hit`: where the line's first mark stands, when known.
+bool HeadingScanner::numberFollowsMark(const char *raw, qint64 length, qint64 hit)
+{
+    if (m_everyLine)
+        return true;
+    const uchar *const end = reinterpret_cast<const uchar *>(raw) + length;
+    const int markLength = m_mark.size();
+    const char *mark = hit >= 0 ? raw + hit
+                                : static_cast<const char *>(memmem(
+                                      raw, size_t(length), m_mark.constData(), size_t(markLength)));
+    while (mark) {
+        // In GBK and Big5 the mark's bytes may also stand across two characters; what follows
+        // such a place is read too, which at worst decodes a line for nothing.
+        const uchar *after = reinterpret_cast<const uchar *>(mark) + markLength;
+        const AfterMark kind = m_utf8 ? afterMarkUtf8(after, end) : afterMarkDoubleByte(after, end);
+        if (kind == AfterMark::Unit || kind == AfterMark::Unknown)
+            return true;
+        // The next mark; a line given here holds no '\r' but at its end, so the byte search
+        // stops only at marks.
+        const char *next = nextCandidate(mark + 1, raw + length);
+        mark = next < raw + length ? next : nullptr;
+    }
+    return false;
+}
+
+// The eleven characters after a 第 in GBK or Big5. Each character is decoded once, when first met.
+AfterMark HeadingScanner::afterMarkDoubleByte(const uchar *p, const uchar *end)
+{
+    if (m_afterMark.empty())
+        m_afterMark.assign(65536, AfterMark::Unset);
+    for (int examined = 0; examined < 11 && p < end; ++examined) {
+        const int n = p[0] < 0x80 ? 1 : 2;
+        if (end - p < n)
+            return AfterMark::Unknown;
+        const size_t code = n == 1 ? p[0] : size_t(p[0]) << 8 | p[1];
+        AfterMark &kind = m_afterMark[code];
+        if (kind == AfterMark::Unset) {
+            // Followed by a line end, after which nothing of the sequence is left pending.
+            char bytes[3] = {char(p[0]), n == 2 ? char(p[1]) : '\n', '\n'};
+            const QString text = m_codec->toUnicode(bytes, n + 1, &m_doubleByteState);
+            kind = text.size() == 2 && text.at(1) == QLatin1Char('\n') &&
+                           text.at(0) != QChar::ReplacementCharacter
+                       ? classify(text.at(0).unicode())
+                       : AfterMark::Unknown;
+        }
+        if (kind != AfterMark::Skip)
+            return kind;
+        p += n;
+    }
+    return AfterMark::Other;
+}
+
 QString HeadingScanner::decode(const char *bytes, int size)
 {
     // After a '\n' nothing of a cut character is left pending in the converter, so it can
@@ -303,23 +471,34 @@ QString HeadingScanner::decode(const char *bytes, int size)
     return m_codec->toUnicode(bytes, size);
 }
 
+// Bytes of the file from `position` on: with pread where the file has a descriptor, which
+// leaves its position alone and lets parts read side by side.
+qint64 HeadingScanner::readAt(qint64 position, char *to, qint64 count)
+{
+    if (m_fd >= 0) {
+        ssize_t n;
+        do {
+            n = ::pread(m_fd, to, size_t(count), off_t(position));
+        } while (n < 0 && errno == EINTR);
+        return n;
+    }
+    if (m_file.pos() != position && !m_file.seek(position))
+        return -1;
+    return m_file.read(to, count);
+}
+
 bool HeadingScanner::readMore(char *to, qint64 count, qint64 *got)
 {
-    qint64 n = 0;
-    if (m_readAhead) {
-        n = m_readAhead->read(to, count);
-    } else {
-        if (m_file.pos() != m_readPosition && !m_file.seek(m_readPosition))
-            return false;
-        n = m_file.read(to, count);
-    }
+    const qint64 n = readAt(m_readPosition, to, count);
     if (n <= 0)
         return false;
     m_readPosition += n;
     *got = n;
     return true;
 }
-void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length)
+
+// `hit`: where in the line the byte search found the mark first, when it did.
+void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length, qint64 hit)
 {
     if (length > MaxWholeLine)
         return;
@@ -328,7 +507,9 @@ void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length)
     // or split characters, and such lines are decoded as text mode reads them.
     const bool crlf = length >= 2 && raw[length - 1] == '\n' && raw[length - 2] == '\r';
     const bool innerCr = std::memchr(raw, '\r', size_t(crlf ? length - 2 : length)) != nullptr;
-    if (!innerCr && !mayBeHeading(raw, length))
+    // What follows 第 turns most lines of running text down at its first character; where 第
+    // stands in the line takes longer to judge.
+    if (!innerCr && (!numberFollowsMark(raw, length, hit) || !mayBeHeading(raw, length, hit)))
         return;
     if (length > m_nonSpaceLimit) {
         qint64 printable = 0;
@@ -355,8 +536,8 @@ void HeadingScanner::considerTitle(qint64 start, QString line)
         rule = HeadingRule::Standard; // the name in other letters is no label either
     if (!is_heading(line, rule))
         return;
-    m_titles.append(line);
-    m_positions.append(start);
+    m_titles->append(line);
+    m_positions->append(start);
 }
 
 // Called with a line that fills the whole buffer without a line end. Reads on to its end,
@@ -382,11 +563,9 @@ qint64 HeadingScanner::skipLongLine(QByteArray &buffer, qint64 &have, qint64 buf
             const qint64 lineEnd = bufferStart + lineBytes;
             if (candidate && printable <= m_nonSpaceLimit && lineEnd - lineStart <= MaxWholeLine) {
                 // Mostly white space: worth reading whole.
-                if (m_file.seek(lineStart)) {
-                    const QByteArray line = m_file.read(lineEnd - lineStart);
+                QByteArray line(int(lineEnd - lineStart), Qt::Uninitialized);
+                if (readAt(lineStart, line.data(), line.size()) == line.size())
                     considerLine(lineStart, line.constData(), line.size());
-                }
-                m_file.seek(m_readPosition);
             }
             have -= lineBytes;
             std::memmove(data, data + lineBytes, size_t(have));
@@ -405,29 +584,111 @@ qint64 HeadingScanner::skipLongLine(QByteArray &buffer, qint64 &have, qint64 buf
     }
 }
 
-void HeadingScanner::run(qint64 blockSize, bool readAhead)
+void HeadingScanner::run(qint64 blockSize, int threads, qint64 minPartBytes)
 {
     if (m_utf16) {
         runUtf16(blockSize);
         return;
     }
     blockSize = qMax<qint64>(blockSize, 16);
-    QByteArray buffer(int(2 * blockSize), Qt::Uninitialized);
-    char *data = buffer.data();
-    qint64 have = 0;
-    qint64 bufferStart = 0;
-    bool eof = false;
-    m_readPosition = m_file.pos();
-    // Reads from the scan's sequence only; the long-line path's own reads go to the file. A
-    // file of a few blocks is read sooner than a thread is started.
-    std::unique_ptr<ReadAhead> ahead;
-    const qint64 aheadBlock = qMax(blockSize, MinReadAheadBlock);
-    if (readAhead && m_file.handle() >= 0 && m_file.size() - m_readPosition > 2 * aheadBlock) {
-        ahead = std::make_unique<ReadAhead>(m_file.handle(), m_readPosition, aheadBlock,
-                                            ReadAheadBlocks);
-        if (ahead->started())
-            m_readAhead = ahead.get();
+    const qint64 start = m_file.pos();
+    const qint64 bytes = m_file.size() - start;
+    int parts = 1;
+    if (m_fd >= 0 && threads > 1)
+        parts = int(qBound<qint64>(1, bytes / qMax<qint64>(minPartBytes, 1),
+                                   qint64(threads) * PartsPerThread));
+    if (parts == 1) {
+        scanLines(start, -1, blockSize);
+        return;
     }
+    // Part i covers the lines that start in [bounds[i], bounds[i + 1]); the last one reads on to
+    // the end of the file, wherever that is by then, as a reading line by line would.
+    std::vector<qint64> bounds;
+    for (int i = 0; i <= parts; ++i)
+        bounds.push_back(start + bytes * i / parts);
+    bounds.back() = -1;
+    struct Found {
+        QList<QString> titles;
+        QList<qint64> positions;
+    };
+    std::vector<Found> found(static_cast<size_t>(parts));
+    // Each thread takes the next part still to scan, so that a thread held up by other work on
+    // the machine leaves more of the book to the others.
+    std::atomic<int> next{0};
+    const auto work = [&](HeadingScanner *scanner) {
+        for (int i = next++; i < parts; i = next++) {
+            scanner->m_titles = &found[size_t(i)].titles;
+            scanner->m_positions = &found[size_t(i)].positions;
+            if (i == 0)
+                scanner->scanLines(start, bounds[1], blockSize);
+            else
+                scanner->scanPart(bounds[size_t(i)], bounds[size_t(i + 1)], blockSize);
+        }
+    };
+    QList<QString> *const titles = m_titles;
+    QList<qint64> *const positions = m_positions;
+    std::vector<std::unique_ptr<HeadingScanner>> helpers;
+    std::vector<std::thread> running;
+    for (int i = 1; i < qMin(threads, parts); ++i) {
+        helpers.push_back(
+            std::unique_ptr<HeadingScanner>(new HeadingScanner(*this, *titles, *positions)));
+        try {
+            running.emplace_back(work, helpers.back().get());
+        } catch (const std::system_error &) {
+            break; // fewer threads: the parts are shared among those there are
+        }
+    }
+    work(this);
+    for (std::thread &thread : running)
+        thread.join();
+    m_titles = titles;
+    m_positions = positions;
+    for (const Found &lists : found) {
+        *m_titles += lists.titles;
+        *m_positions += lists.positions;
+    }
+}
+
+// The scan's buffer: two blocks, kept from one part to the next (a fresh one would be mapped
+// anew, page by page).
+char *HeadingScanner::buffer(qint64 blockSize)
+{
+    if (m_buffer.size() != 2 * blockSize)
+        m_buffer = QByteArray(int(2 * blockSize), Qt::Uninitialized);
+    return m_buffer.data();
+}
+
+// A part that starts inside the file: its first line is the first that starts at or after
+// `from`, so the line around `from` stays with the part before.
+void HeadingScanner::scanPart(qint64 from, qint64 limit, qint64 blockSize)
+{
+    char *const block = buffer(blockSize);
+    qint64 position = from - 1;
+    for (;;) {
+        const qint64 got = readAt(position, block, blockSize);
+        if (got <= 0)
+            return; // the file ends inside the line: nothing starts in this part
+        const void *nl = std::memchr(block, '\n', size_t(got));
+        if (nl) {
+            position += static_cast<const char *>(nl) - block + 1;
+            break;
+        }
+        position += got;
+    }
+    if (limit < 0 || position < limit)
+        scanLines(position, limit, blockSize);
+}
+
+// The lines that start in [from, limit), or from `from` to the end of the file when `limit` is
+// negative; `from` is where a line starts.
+void HeadingScanner::scanLines(qint64 from, qint64 limit, qint64 blockSize)
+{
+    char *data = buffer(blockSize);
+    qint64 have = 0;
+    qint64 bufferStart = from;
+    bool eof = false;
+    m_readPosition = from;
+    const auto reached = [limit](qint64 position) { return limit >= 0 && position >= limit; };
     for (;;) {
         while (!eof && have <= blockSize) {
             qint64 got = 0;
@@ -440,8 +701,8 @@ void HeadingScanner::run(qint64 blockSize, bool readAhead)
         if (!eof) {
             const void *nl = memrchr(data, '\n', size_t(have));
             if (!nl) {
-                bufferStart = skipLongLine(buffer, have, bufferStart, eof);
-                if (eof && have == 0)
+                bufferStart = skipLongLine(m_buffer, have, bufferStart, eof);
+                if ((eof && have == 0) || reached(bufferStart))
                     break;
                 continue;
             }
@@ -456,18 +717,20 @@ void HeadingScanner::run(qint64 blockSize, bool readAhead)
                 break;
             const void *before = memrchr(p, '\n', size_t(hit - p));
             const char *lineStart = before ? static_cast<const char *>(before) + 1 : p;
+            const qint64 lineStartPosition = bufferStart + (lineStart - data);
+            if (reached(lineStartPosition))
+                return;
             const void *after = std::memchr(hit, '\n', size_t(end - hit));
             const char *lineEnd = after ? static_cast<const char *>(after) + 1 : end;
-            considerLine(bufferStart + (lineStart - data), lineStart, lineEnd - lineStart);
+            considerLine(lineStartPosition, lineStart, lineEnd - lineStart, hit - lineStart);
             p = lineEnd;
         }
         have -= regionEnd;
         std::memmove(data, data + regionEnd, size_t(have));
         bufferStart += regionEnd;
-        if (eof && have == 0)
+        if ((eof && have == 0) || reached(bufferStart))
             break;
     }
-    m_readAhead = nullptr;
 }
 
 // Code units from the file's start, two bytes each; a line ends after U+000A. A line is decoded

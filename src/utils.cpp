@@ -248,19 +248,19 @@ QString encodingName(const QTextCodec *codec)
     return QString::fromLatin1(name);
 }
 
-static const QSet<QChar> _zh_nums = [] {
-    QSet<QChar> set;
-    for (const QChar c : QStringLiteral("零一二三四五六七八九十百千万亿壹贰叁肆伍陆柒捌玖拾佰仟"))
-        set.insert(c);
-    return set;
-}();
+const char16_t *const TocNumerals = u"零一二三四五六七八九十百千万亿壹贰叁肆伍陆柒捌玖拾佰仟";
+const char16_t *const TocFilters = u"章卷回部节集篇";
 
-static const QSet<QChar> _toc_filters = [] {
+static QSet<QChar> charSet(const char16_t *chars)
+{
     QSet<QChar> set;
-    for (const QChar c : QStringLiteral("章卷回部节集篇"))
+    for (const QChar c : QString::fromUtf16(chars))
         set.insert(c);
     return set;
-}();
+}
+
+static const QSet<QChar> _zh_nums = charSet(TocNumerals);
+static const QSet<QChar> _toc_filters = charSet(TocFilters);
 
 bool is_digit(QChar c)
 {
@@ -269,6 +269,11 @@ bool is_digit(QChar c)
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
         return true;
     return c.unicode() > 0x7F && c.category() == QChar::Number_DecimalDigit;
+}
+
+bool is_toc_filter(QChar c)
+{
+    return _toc_filters.contains(c);
 }
 
 bool is_toc_item(const QString &line)

@@ -40,8 +40,13 @@ struct Big5Evidence {
 };
 Big5Evidence weighBig5(const QByteArray &sample);
 
-// Chapter heading test: 第, up to eleven numerals or blanks, then a unit word.
+// Chapter heading test: 第, up to eleven numerals or blanks, then a unit word. The Chinese
+// numerals and the unit words, as the sets of the test hold them:
+extern const char16_t *const TocNumerals;
+extern const char16_t *const TocFilters;
 bool is_digit(QChar c);
+// Whether `c` is a unit word that closes a heading number (章, 卷, 回 ...).
+bool is_toc_filter(QChar c);
 bool is_toc_item(const QString &line);
 // A heading behind a label on the same line, such as 正文 第一回 or 上卷 第一章: after leading
 // white space a label of at most eight characters without 第, white space, then a line that

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -10,12 +11,13 @@
 #include "novelgen.h"
 
 // Reaches the engine's block scan directly, without settings, at any block size. The tests
-// scan each file twice: with the widest search, reading ahead on a second thread, and with the
-// narrower search, reading by itself (as when no thread can be started).
+// scan each file twice: with the widest search on four threads, the file cut into parts
+// wherever the bytes fall, and with the narrower search on one thread in one part (as when no
+// thread can be started). `threads` asks for that many threads instead (eight parts each).
 struct BookBrowserTestAccess {
     static PageTable scan(const QString &fileName, QTextCodec *codec, const QString &bookName,
                           qint64 blockSize, bool wideScan = true,
-                          HeadingRule rule = HeadingRule::Standard)
+                          HeadingRule rule = HeadingRule::Standard, int threads = 0)
     {
         PageTable table;
         QFile file(fileName);
@@ -25,14 +27,17 @@ struct BookBrowserTestAccess {
         table.positions.append(0);
         const qint64 saved = BookBrowser::_pagingBlockSize;
         const bool savedWide = BookBrowser::_pagingWideScan;
-        const bool savedReadAhead = BookBrowser::_pagingReadAhead;
+        const int savedParts = BookBrowser::_pagingThreads;
+        const qint64 savedPartBytes = BookBrowser::_pagingMinPartBytes;
         BookBrowser::_pagingBlockSize = blockSize;
         BookBrowser::_pagingWideScan = wideScan;
-        BookBrowser::_pagingReadAhead = wideScan;
+        BookBrowser::_pagingThreads = threads > 0 ? threads : wideScan ? 4 : 1;
+        BookBrowser::_pagingMinPartBytes = 1;
         BookBrowser::_scanHeadings(file, codec, bookName, table.titles, table.positions, rule);
         BookBrowser::_pagingBlockSize = saved;
         BookBrowser::_pagingWideScan = savedWide;
-        BookBrowser::_pagingReadAhead = savedReadAhead;
+        BookBrowser::_pagingThreads = savedParts;
+        BookBrowser::_pagingMinPartBytes = savedPartBytes;
         return table;
     }
 };
@@ -164,7 +169,20 @@ void TestPaging::compareWithLiteral(const QString &path, QTextCodec *codec, cons
                 BookBrowserTestAccess::scan(path, codec, bookName, blockSize, wide);
             const QByteArray where =
                 "block size " + QByteArray::number(blockSize) +
-                (wide ? ", widest search, read ahead" : ", narrower search, read by itself");
+                (wide ? ", widest search, four threads" : ", narrower search, one part");
+            QVERIFY2(fast.titles == literal.titles, where);
+            QVERIFY2(fast.positions == literal.positions, where);
+        }
+    }
+    // A part starting at every byte of a small file: in a line, in a mark, between '\r' and
+    // '\n', just after a line end.
+    const int size = int(QFileInfo(path).size());
+    if (size > 1 && size <= 400) {
+        for (const qint64 blockSize : {16, 1000}) {
+            const PageTable fast = BookBrowserTestAccess::scan(
+                path, codec, bookName, blockSize, true, HeadingRule::Standard, size / 8 + 1);
+            const QByteArray where =
+                "block size " + QByteArray::number(blockSize) + ", a part starting at every byte";
             QVERIFY2(fast.titles == literal.titles, where);
             QVERIFY2(fast.positions == literal.positions, where);
         }
@@ -314,6 +332,21 @@ void TestPaging::fixtures_data()
     QTest::newRow("Big5 cut character before the line end")
         << (QByteArray("\xB2\n\xB2\xC4\r\n") + b5(u"第四回\r\n")) << B << QString()
         << QStringList{u8(u"第四回")} << P{6};
+    // What may stand between 第 and the unit word: white space of every width and digits of
+    // every script; a line is turned down from its bytes only when something else stands there.
+    QTest::newRow("what follows the mark")
+        << u8(u"第\u00a0一章\n第\u0663章\n第１２章\n第 3 卷\n第\u3000二回\n第三者\n第一次\n第十\n")
+        << U << QString()
+        << QStringList{u8(u"第\u00a0一章"), u8(u"第\u0663章"), u8(u"第１２章"), u8(u"第 3 卷"),
+                       u8(u"第\u3000二回")}
+        << P{0, 12, 21, 34, 44};
+    QTest::newRow("GBK what follows the mark")
+        << gb(u"第１２章\n第　二回\n第 3 卷\n第三者\n第十\n") << G << QString()
+        << QStringList{u8(u"第１２章"), u8(u"第　二回"), u8(u"第 3 卷")} << P{0, 9, 18};
+    // A2 CC is Big5's other code for 十.
+    QTest::newRow("Big5 numeral of two codes after the mark")
+        << (b5(u"第") + "\xA2\xCC" + b5(u"回\n")) << B << QString() << QStringList{u8(u"第十回")}
+        << P{0};
     QTest::newRow("GBK cut character before the line end, then a heading")
         << (gb(u"序") + "\xB5\n\xB5\n" + gb(u"第一章\n") + "\x81\n\xFF\n" + gb(u"第二章")) << G
         << QString() << QStringList{u8(u"第一章"), u8(u"第二章")} << P{6, 17};
