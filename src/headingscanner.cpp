@@ -290,7 +290,8 @@ HeadingScanner::HeadingScanner(QFile &file, QTextCodec *codec, const QString &bo
         m_wideSpace = codec->fromUnicode(QStringLiteral("\u3000"));
     // Any other encoding: every line is a candidate.
     m_everyLine = m_mark.size() < 2 || m_mark.size() > 3;
-    if (!m_everyLine)
+    // The wider rule judges a line by where its 第 stands, not by how it begins.
+    if (!m_everyLine && rule == HeadingRule::Standard)
         m_nameLeadKnown = findNameLead();
 }
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace
@@ -70,6 +71,35 @@ public:
         flushIfFull();
     }
     void append(char c) { m_bytes += c; }
+    // The text as QString::toUtf8 gives it, written in place for the common case (no surrogate
+    // halves) instead of through a string of its own per title.
+    void appendUtf8(const QString &text)
+    {
+        const QChar *const chars = text.constData();
+        const int length = text.size();
+        if (std::any_of(chars, chars + length, [](QChar c) { return c.isSurrogate(); })) {
+            m_bytes += text.toUtf8();
+            return;
+        }
+        const int start = m_bytes.size();
+        m_bytes.resize(start + 3 * length);
+        char *out = m_bytes.data() + start;
+        for (int i = 0; i < length; ++i) {
+            const ushort u = chars[i].unicode();
+            if (u < 0x80) {
+                *out++ = char(u);
+            } else if (u < 0x800) {
+                *out++ = char(0xc0 | u >> 6);
+                *out++ = char(0x80 | (u & 0x3f));
+            } else {
+                *out++ = char(0xe0 | u >> 12);
+                *out++ = char(0x80 | (u >> 6 & 0x3f));
+                *out++ = char(0x80 | (u & 0x3f));
+            }
+        }
+        m_bytes.resize(int(out - m_bytes.constData()));
+        flushIfFull();
+    }
     // Decimal digits, without a temporary string.
     void appendNumber(qint64 number)
     {
@@ -106,7 +136,7 @@ void writeTableOfContents(const BookBrowser &book)
         out.append('\t');
         out.appendNumber(book.pagePositions.value(i));
         out.append('\t');
-        out.append(book.pageTitles.at(i).toUtf8());
+        out.appendUtf8(book.pageTitles.at(i));
         out.append('\n');
     }
 }
@@ -226,14 +256,23 @@ int main(int argc, char *argv[])
     const bool opened = book.textCodec && !book.pageTitles.isEmpty();
     if (command == QLatin1String("toc"))
         writeTableOfContents(book);
-    if (!opened) {
-        std::fflush(stdout);
-        return fail(path, "cannot be opened as a book");
-    }
-    if (command == QLatin1String("page"))
+    int code = Opened;
+    if (!opened)
+        code = fail(path, "cannot be opened as a book");
+    else if (command == QLatin1String("page"))
         writeOut(book.pageContent(index).toUtf8());
     else if (command == QLatin1String("preview"))
         writeOut(book.pagePreview(index, byteCount).toUtf8());
     std::fflush(stdout);
-    return Opened;
+#ifndef QB_SANITIZED
+    // Everything is said: the process ends here rather than take the page table apart title by
+    // title (tens of thousands for a big book) and the libraries' state piece by piece, which
+    // the system releases at once. Only the profile goes first. Sanitized builds end normally:
+    // their leak check runs at exit.
+    std::fflush(stderr);
+    profile.reset();
+    std::_Exit(code);
+#else
+    return code;
+#endif
 }
