@@ -52,6 +52,7 @@ struct PreparedPaging {
     QList<QString> titles;
     QList<qint64> positions;
     HeadingRule rule = HeadingRule::Standard;
+    bool labelled = false; // some heading was found only behind a label
     std::thread thread;
 
     ~PreparedPaging()
@@ -168,7 +169,7 @@ void BookBrowser::_pageByHeadingRule()
     const QString stored = config->bookHeadings(bookName);
     const int first = pageTitles.size();
     const HeadingRule rule = _firstHeadingRule(bookName);
-    _scanBook(rule);
+    bool labelled = _scanBook(rule);
     if (stored == ConfigKeys::LabelledHeadings || stored == ConfigKeys::StandardHeadings) {
         headingRule = rule;
         return;
@@ -176,11 +177,11 @@ void BookBrowser::_pageByHeadingRule()
     if (rule == HeadingRule::Standard) { // a book with a reading position
         if (pageTitles.size() > first)
             return;
-        _scanBook(HeadingRule::Labels);
+        labelled = _scanBook(HeadingRule::Labels);
     }
     // The wider rule finds every heading the standard one finds, and a title is the line the
-    // standard test is given: those of its titles that pass that test are the standard pages.
-    if (std::all_of(pageTitles.cbegin() + first, pageTitles.cend(), is_toc_item))
+    // standard test is given: when every title passed that test, they are the standard pages.
+    if (!labelled)
         return;
     headingRule = HeadingRule::Labels;
     config->setBookHeadings(bookName, ConfigKeys::LabelledHeadings);
@@ -200,12 +201,13 @@ HeadingRule BookBrowser::_firstHeadingRule(const QString &name)
 }
 
 // The book's headings by `rule`, from the paging prepared for it when that one fits.
-void BookBrowser::_scanBook(HeadingRule rule)
+bool BookBrowser::_scanBook(HeadingRule rule)
 {
-    if (_takePreparedPaging(bookFile->fileName(), rule))
-        return;
+    bool labelled = false;
+    if (_takePreparedPaging(bookFile->fileName(), rule, &labelled))
+        return labelled;
     ++_pagingCount;
-    _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions, rule);
+    return _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions, rule);
 }
 
 void BookBrowser::preparePaging()
@@ -240,9 +242,10 @@ void BookBrowser::preparePaging()
             if (!book.open(QIODevice::ReadOnly))
                 return;
             paging->opened = true;
-            HeadingScanner(book, paging->codec, paging->bookName, paging->titles, paging->positions,
-                           wide, paging->rule)
-                .run(blockSize, threads, minPartBytes);
+            HeadingScanner scanner(book, paging->codec, paging->bookName, paging->titles,
+                                   paging->positions, wide, paging->rule);
+            scanner.run(blockSize, threads, minPartBytes);
+            paging->labelled = scanner.foundLabelled();
         });
     } catch (const std::system_error &) {
         return; // no thread to be had: the book pages itself
@@ -253,7 +256,7 @@ void BookBrowser::preparePaging()
 
 // Takes the prepared paging if it was made for this book, file, encoding and rule and the file
 // has not changed since it began; waits for it to end in any case.
-bool BookBrowser::_takePreparedPaging(const QString &fileName, HeadingRule rule)
+bool BookBrowser::_takePreparedPaging(const QString &fileName, HeadingRule rule, bool *labelled)
 {
     const std::unique_ptr<PreparedPaging> job = std::move(preparedPaging());
     if (!job)
@@ -266,18 +269,20 @@ bool BookBrowser::_takePreparedPaging(const QString &fileName, HeadingRule rule)
         return false;
     pageTitles += job->titles;
     pagePositions += job->positions;
+    *labelled = job->labelled;
     m_pagedSize = job->size;
     m_pagedModified = job->modified;
     return true;
 }
 
-void BookBrowser::_scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,
+bool BookBrowser::_scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,
                                 QList<QString> &titles, QList<qint64> &positions, HeadingRule rule)
 {
     if (!codec || !file.isOpen() || !file.seek(0))
-        return;
-    HeadingScanner(file, codec, bookName, titles, positions, _pagingWideScan, rule)
-        .run(_pagingBlockSize, _pagingThreads, _pagingMinPartBytes);
+        return false;
+    HeadingScanner scanner(file, codec, bookName, titles, positions, _pagingWideScan, rule);
+    scanner.run(_pagingBlockSize, _pagingThreads, _pagingMinPartBytes);
+    return scanner.foundLabelled();
 }
 
 qint64 BookBrowser::_getPageLength(int index) const

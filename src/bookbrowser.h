@@ -69,13 +69,14 @@ private:
     QByteArray _readPage(qint64 position, qint64 length) const;
     void _storePosition() const;
     void _loadPosition();
-    bool _takePreparedPaging(const QString &fileName, HeadingRule rule);
-    void _scanBook(HeadingRule rule);
+    bool _takePreparedPaging(const QString &fileName, HeadingRule rule, bool *labelled);
+    bool _scanBook(HeadingRule rule);
     static HeadingRule _firstHeadingRule(const QString &name);
 
     // Finds the heading lines of an open file from its start, appending their titles and
-    // first bytes (HeadingScanner, with the knobs below).
-    static void _scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,
+    // first bytes (HeadingScanner, with the knobs below). Returns whether some heading was found
+    // only behind a label (the wider rule); _scanBook too.
+    static bool _scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,
                               QList<QString> &titles, QList<qint64> &positions,
                               HeadingRule rule = HeadingRule::Standard);
     // Bytes read from the book per step while paging; tests shrink it to reach block edges.

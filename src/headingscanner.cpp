@@ -535,8 +535,12 @@ void HeadingScanner::considerTitle(qint64 start, QString line)
         line = line.mid(m_bookName.size()).trimmed();
     else if (line.startsWith(m_bookName, Qt::CaseInsensitive))
         rule = HeadingRule::Standard; // the name in other letters is no label either
-    if (!is_heading(line, rule))
-        return;
+    // The standard test first: a book whose titles all pass it keeps the standard rule.
+    if (!is_toc_item(line)) {
+        if (rule != HeadingRule::Labels || !is_labelled_toc_item(line))
+            return;
+        m_foundLabelled = true;
+    }
     m_titles->append(line);
     m_positions->append(start);
 }
@@ -642,6 +646,8 @@ void HeadingScanner::run(qint64 blockSize, int threads, qint64 minPartBytes)
     work(this);
     for (std::thread &thread : running)
         thread.join();
+    for (const auto &helper : helpers)
+        m_foundLabelled = m_foundLabelled || helper->m_foundLabelled;
     m_titles = titles;
     m_positions = positions;
     for (const Found &lists : found) {

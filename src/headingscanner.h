@@ -35,6 +35,8 @@ public:
     // Scans from the file's current position to its end, reading `blockSize` bytes a step, on
     // at most `threads` threads, in parts of at least `minPartBytes` bytes.
     void run(qint64 blockSize, int threads, qint64 minPartBytes);
+    // After run(): whether some heading was found only by the wider rule (behind a label).
+    bool foundLabelled() const { return m_foundLabelled; }
 
 private:
     using ByteSet = std::array<bool, 256>;
@@ -93,4 +95,5 @@ private:
     QTextCodec::ConverterState m_doubleByteState;
     qint64 m_readPosition = 0;
     QByteArray m_buffer;
+    bool m_foundLabelled = false;
 };
