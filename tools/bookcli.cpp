@@ -18,7 +18,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -56,35 +58,45 @@ int usage()
 }
 
 // Standard output in large pieces: the table of a big book has tens of thousands of lines,
-// and building it whole first would cost the memory (and the page faults) of two copies.
+// and building it whole first would cost the memory (and the page faults) of two copies. The
+// pieces go into one buffer that is written out whenever the next would not fit.
 class Output
 {
 public:
-    Output() { m_bytes.reserve(Capacity + 4096); }
+    Output() : m_buffer(Capacity) {}
     ~Output() { flush(); }
     Output(const Output &) = delete;
     Output &operator=(const Output &) = delete;
 
-    void append(const QByteArray &bytes)
+    void append(const char *bytes, size_t size)
     {
-        m_bytes += bytes;
-        flushIfFull();
+        if (m_used + size > Capacity) {
+            flush();
+            if (size > Capacity) {
+                std::fwrite(bytes, 1, size, stdout);
+                return;
+            }
+        }
+        std::memcpy(m_buffer.data() + m_used, bytes, size);
+        m_used += size;
     }
-    void append(char c) { m_bytes += c; }
+    void append(const QByteArray &bytes) { append(bytes.constData(), size_t(bytes.size())); }
+    void append(char c) { append(&c, 1); }
     // The text as QString::toUtf8 gives it, written in place for the common case (no surrogate
     // halves) instead of through a string of its own per title.
     void appendUtf8(const QString &text)
     {
         const QChar *const chars = text.constData();
-        const int length = text.size();
-        if (std::any_of(chars, chars + length, [](QChar c) { return c.isSurrogate(); })) {
-            m_bytes += text.toUtf8();
+        const size_t length = size_t(text.size());
+        if (3 * length > Capacity ||
+            std::any_of(chars, chars + length, [](QChar c) { return c.isSurrogate(); })) {
+            append(text.toUtf8());
             return;
         }
-        const int start = m_bytes.size();
-        m_bytes.resize(start + 3 * length);
-        char *out = m_bytes.data() + start;
-        for (int i = 0; i < length; ++i) {
+        if (m_used + 3 * length > Capacity)
+            flush();
+        char *out = m_buffer.data() + m_used;
+        for (size_t i = 0; i < length; ++i) {
             const ushort u = chars[i].unicode();
             if (u < 0x80) {
                 *out++ = char(u);
@@ -97,30 +109,25 @@ public:
                 *out++ = char(0x80 | (u & 0x3f));
             }
         }
-        m_bytes.resize(int(out - m_bytes.constData()));
-        flushIfFull();
+        m_used = size_t(out - m_buffer.data());
     }
     // Decimal digits, without a temporary string.
     void appendNumber(qint64 number)
     {
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        m_bytes.append(digits, int(end - digits));
+        append(digits, size_t(end - digits));
     }
     void flush()
     {
-        writeOut(m_bytes);
-        m_bytes.clear();
+        std::fwrite(m_buffer.data(), 1, m_used, stdout);
+        m_used = 0;
     }
 
 private:
-    static constexpr int Capacity = 64 * 1024;
-    void flushIfFull()
-    {
-        if (m_bytes.size() >= Capacity)
-            flush();
-    }
-    QByteArray m_bytes;
+    static constexpr size_t Capacity = 64 * 1024;
+    std::vector<char> m_buffer;
+    size_t m_used = 0;
 };
 
 // The page table as printed by "toc": the codec line, then index, first byte and title of
