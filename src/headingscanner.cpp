@@ -34,6 +34,9 @@ constexpr int MaxHeadingLength = 50;
 // The wider rule lets a label of at most this many characters stand before the heading.
 constexpr int MaxLabelLength = 8;
 
+// Reads land on a cache line's start.
+constexpr qint64 CacheLine = 64;
+
 // A large book is cut into this many parts for each thread that scans it: a thread that other
 // work on the machine holds up then leaves parts to the others.
 constexpr int PartsPerThread = 8;
@@ -545,17 +548,17 @@ void HeadingScanner::considerTitle(qint64 start, QString line)
     m_positions->append(start);
 }
 
-// Called with a line that fills the whole buffer without a line end. Reads on to its end,
-// deciding on the way whether it can be a heading; only then is it read again as a whole.
-// Leaves in the buffer what follows the line and returns the file position of buffer[0].
-qint64 HeadingScanner::skipLongLine(QByteArray &buffer, qint64 &have, qint64 bufferStart, bool &eof)
+// Called with a line that fills the buffer from `data` on (`capacity` bytes) without a line end.
+// Reads on to its end, deciding on the way whether it can be a heading; only then is it read
+// again as a whole. Leaves at `data` what follows the line and returns its file position.
+qint64 HeadingScanner::skipLongLine(char *data, qint64 capacity, qint64 &have, qint64 bufferStart,
+                                    bool &eof)
 {
     const qint64 lineStart = bufferStart;
     const qint64 keep = 2; // the mark's tail, or the byte after a '\r', may come with the next read
     bool candidate = false;
     qint64 printable = 0;
     qint64 counted = 0; // bytes of the buffer already counted
-    char *data = buffer.data();
     for (;;) {
         const char *nl = static_cast<const char *>(std::memchr(data, '\n', size_t(have)));
         const qint64 lineBytes = nl ? nl - data + 1 : have;
@@ -582,7 +585,7 @@ qint64 HeadingScanner::skipLongLine(QByteArray &buffer, qint64 &have, qint64 buf
         have = kept;
         counted = kept;
         qint64 got = 0;
-        if (readMore(data + have, buffer.size() - have, &got))
+        if (readMore(data + have, capacity - have, &got))
             have += got;
         else
             eof = true;
@@ -656,13 +659,15 @@ void HeadingScanner::run(qint64 blockSize, int threads, qint64 minPartBytes)
     }
 }
 
-// The scan's buffer: two blocks, kept from one part to the next (a fresh one would be mapped
-// anew, page by page).
+// The scan's buffer: two blocks and a cache line from the pointer returned, which starts on a
+// cache line; kept from one part to the next (a fresh one would be mapped anew, page by page).
 char *HeadingScanner::buffer(qint64 blockSize)
 {
-    if (m_buffer.size() != 2 * blockSize)
-        m_buffer = QByteArray(int(2 * blockSize), Qt::Uninitialized);
-    return m_buffer.data();
+    const qint64 size = 2 * blockSize + 2 * CacheLine;
+    if (m_buffer.size() != size)
+        m_buffer = QByteArray(int(size), Qt::Uninitialized);
+    const quintptr at = reinterpret_cast<quintptr>(m_buffer.data());
+    return m_buffer.data() + (CacheLine - at % CacheLine) % CacheLine;
 }
 
 // A part that starts inside the file: its first line is the first that starts at or after
@@ -690,7 +695,9 @@ void HeadingScanner::scanPart(qint64 from, qint64 limit, qint64 blockSize)
 // negative; `from` is where a line starts.
 void HeadingScanner::scanLines(qint64 from, qint64 limit, qint64 blockSize)
 {
-    char *data = buffer(blockSize);
+    char *const base = buffer(blockSize);
+    char *const bufferEnd = base + 2 * blockSize + CacheLine;
+    char *data = base; // the first byte of the lines not yet scanned
     qint64 have = 0;
     qint64 bufferStart = from;
     bool eof = false;
@@ -708,7 +715,7 @@ void HeadingScanner::scanLines(qint64 from, qint64 limit, qint64 blockSize)
         if (!eof) {
             const void *nl = memrchr(data, '\n', size_t(have));
             if (!nl) {
-                bufferStart = skipLongLine(m_buffer, have, bufferStart, eof);
+                bufferStart = skipLongLine(data, bufferEnd - data, have, bufferStart, eof);
                 if ((eof && have == 0) || reached(bufferStart))
                     break;
                 continue;
@@ -732,8 +739,14 @@ void HeadingScanner::scanLines(qint64 from, qint64 limit, qint64 blockSize)
             considerLine(lineStartPosition, lineStart, lineEnd - lineStart, hit - lineStart);
             p = lineEnd;
         }
+        // The start of the next line is kept where the next read lands on a cache line's start:
+        // the kernel copies into aligned memory faster.
         have -= regionEnd;
-        std::memmove(data, data + regionEnd, size_t(have));
+        char *rest = base + (CacheLine - have % CacheLine) % CacheLine;
+        if (rest + have > bufferEnd) // after a long line, which may have filled the buffer
+            rest = base;
+        std::memmove(rest, data + regionEnd, size_t(have));
+        data = rest;
         bufferStart += regionEnd;
         if ((eof && have == 0) || reached(bufferStart))
             break;

@@ -60,7 +60,7 @@ private:
     bool readMore(char *to, qint64 count, qint64 *got);
     void considerLine(qint64 start, const char *raw, qint64 length, qint64 hit = -1);
     void considerTitle(qint64 start, QString line);
-    qint64 skipLongLine(QByteArray &buffer, qint64 &have, qint64 bufferStart, bool &eof);
+    qint64 skipLongLine(char *data, qint64 capacity, qint64 &have, qint64 bufferStart, bool &eof);
     void runUtf16(qint64 blockSize);
 
     QFile &m_file;
