@@ -83,11 +83,28 @@ wait_for_position() {
     return 1
 }
 
-# Keys typed on the keyboard into the focused window: three pages on, one back.
-xdotool windowfocus --sync "$window"
-sleep 1
+# The window has opened its book when the opening is in the history; keys typed before that,
+# or while the pointer is elsewhere on a server without a window manager, may reach nothing.
+for _ in $(seq 1 100); do
+    grep -qE '^[0-9]{14}=sessionbook$' "$conf" && break
+    sleep 0.1
+done
+focus_window() {
+    xdotool mousemove --window "$window" 500 300
+    xdotool windowfocus --sync "$window"
+    sleep 1
+}
+
+# Keys typed on the keyboard into the focused window: three pages on, one back. A first key
+# that reached nothing in ten seconds (the position is still the stored one) is typed again.
+focus_window
 xdotool key Right
-wait_for_position 2 || fail "Right did not move to page 3 (stored: $(position))"
+if ! wait_for_position 2 && [ "$(position)" = 1 ]; then
+    focus_window
+    xdotool key Right
+    wait_for_position 2
+fi
+[ "$(position)" = 2 ] || fail "Right did not move to page 3 (stored: $(position))"
 xdotool key Right Right Left
 wait_for_position 3 || fail "Right, Right, Left did not end on page 4 (stored: $(position))"
 
@@ -134,8 +151,7 @@ sleep 1.1
 # Back to the book by its row: it opens where it was left, and reading goes on.
 xdotool mousemove --window "$window" 100 95 click 1
 wait_for_current sessionbook || fail "a click on the second row did not open the book"
-xdotool windowfocus --sync "$window"
-sleep 0.5
+focus_window
 xdotool key Right
 wait_for_position 4 || fail "the book did not open at its page, or Right did not move on"
 
