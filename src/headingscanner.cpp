@@ -2,18 +2,14 @@
 #include "headingscanner.h"
 
 #include <QFile>
-#include <QHash>
-#include <QSet>
 
 #include "bytesearch.h"
 #include "utils.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -344,8 +340,16 @@ bool HeadingScanner::mayBeHeading(const char *raw, qint64 length, qint64 hit) co
 {
     if (m_everyLine)
         return true;
-    if (m_rule == HeadingRule::Labels)
-        return hit >= 0 ? labelFits(raw, hit) : markNearStart(raw, length);
+    if (m_rule == HeadingRule::Labels) {
+        if (hit < 0) {
+            const void *mark =
+                memmem(raw, size_t(length), m_mark.constData(), size_t(m_mark.size()));
+            if (!mark)
+                return false;
+            hit = static_cast<const char *>(mark) - raw;
+        }
+        return labelFits(raw, hit);
+    }
     const uchar *p = reinterpret_cast<const uchar *>(raw);
     const uchar *const end = p + length;
     if (m_utf8) {
@@ -376,28 +380,11 @@ bool HeadingScanner::mayBeHeading(const char *raw, qint64 length, qint64 hit) co
     return !m_nameLead.isEmpty() && startsWith(m_nameLead);
 }
 
-// For the wider rule, judged from the line's bytes: its first 第 must come after no more than
-// the book name and a label. Every byte of a white-space character is in m_spaceBytes, and a
-// character of the name or the label has at most MaxBytesPerCharacter bytes, so the bytes
-// outside that set before the heading's 第 are at most m_labelReach; so are they before any
-// earlier place where the mark's bytes stand.
-bool HeadingScanner::markNearStart(const char *raw, qint64 length) const
-{
-    // The mark has two or three bytes: compared in place, not through a call per byte.
-    const int markLength = m_mark.size();
-    const char *const mark = m_mark.constData();
-    qint64 printable = 0;
-    for (qint64 i = 0; i + markLength <= length; ++i) {
-        if (raw[i] == mark[0] && raw[i + 1] == mark[1] &&
-            (markLength == 2 || raw[i + 2] == mark[2]))
-            return true;
-        if (!m_spaceBytes[uchar(raw[i])] && ++printable > m_labelReach)
-            return false;
-    }
-    return false;
-}
-
-// The same, given where the line's first mark stands: only the bytes before it count.
+// For the wider rule, judged from the line's bytes, given where its first 第 stands: that must be
+// after no more than the book name and a label. Every byte of a white-space character is in
+// m_spaceBytes, and a character of the name or the label has at most MaxBytesPerCharacter bytes,
+// so the bytes outside that set before the heading's 第 are at most m_labelReach; so are they
+// before any earlier place where the mark's bytes stand.
 bool HeadingScanner::labelFits(const char *raw, qint64 markAt) const
 {
     if (markAt <= m_labelReach)

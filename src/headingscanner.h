@@ -52,7 +52,6 @@ private:
     const char *nextCandidate(const char *p, const char *end) const;
     bool findNameLead();
     bool mayBeHeading(const char *raw, qint64 length, qint64 hit) const;
-    bool markNearStart(const char *raw, qint64 length) const;
     bool labelFits(const char *raw, qint64 markAt) const;
     bool numberFollowsMark(const char *raw, qint64 length, qint64 hit);
     AfterMark afterMarkDoubleByte(const uchar *p, const uchar *end);
