@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -36,6 +37,9 @@ constexpr qint64 CacheLine = 64;
 // A large book is cut into this many parts for each thread that scans it: a thread that other
 // work on the machine holds up then leaves parts to the others.
 constexpr int PartsPerThread = 8;
+
+// What a part reads first to find where its first line starts.
+constexpr qint64 ProbeBytes = 4096;
 
 // A decoded character takes at most four bytes, and the decoders drop at most a few bytes
 // (a byte-order mark in front, a cut character at the end) without giving a character.
@@ -605,8 +609,29 @@ void HeadingScanner::run(qint64 blockSize, int threads, qint64 minPartBytes)
     struct Found {
         QList<QString> titles;
         QList<qint64> positions;
+        bool done = false;
     };
     std::vector<Found> found(static_cast<size_t>(parts));
+    QList<QString> *const titles = m_titles;
+    QList<qint64> *const positions = m_positions;
+    // A part's pages join the book's as soon as every part before it has joined, while the
+    // other threads still scan: after the last part only its own few are left to add.
+    std::mutex joining;
+    size_t joined = 0;
+    const auto join = [&](size_t part) {
+        const std::lock_guard<std::mutex> lock(joining);
+        found[part].done = true;
+        for (; joined < found.size() && found[joined].done; ++joined) {
+            Found &lists = found[joined];
+            for (QString &title : lists.titles) {
+                titles->append(QString()); // moved in, not copied: no count to raise and drop
+                titles->last().swap(title);
+            }
+            *positions += lists.positions;
+            lists.titles = QList<QString>();
+            lists.positions = QList<qint64>();
+        }
+    };
     // Each thread takes the next part still to scan, so that a thread held up by other work on
     // the machine leaves more of the book to the others.
     std::atomic<int> next{0};
@@ -618,10 +643,9 @@ void HeadingScanner::run(qint64 blockSize, int threads, qint64 minPartBytes)
                 scanner->scanLines(start, bounds[1], blockSize);
             else
                 scanner->scanPart(bounds[size_t(i)], bounds[size_t(i + 1)], blockSize);
+            join(size_t(i));
         }
     };
-    QList<QString> *const titles = m_titles;
-    QList<qint64> *const positions = m_positions;
     std::vector<std::unique_ptr<HeadingScanner>> helpers;
     std::vector<std::thread> running;
     for (int i = 1; i < qMin(threads, parts); ++i) {
@@ -640,10 +664,6 @@ void HeadingScanner::run(qint64 blockSize, int threads, qint64 minPartBytes)
         m_foundLabelled = m_foundLabelled || helper->m_foundLabelled;
     m_titles = titles;
     m_positions = positions;
-    for (const Found &lists : found) {
-        *m_titles += lists.titles;
-        *m_positions += lists.positions;
-    }
 }
 
 // The scan's buffer: two blocks and a cache line from the pointer returned, which starts on a
@@ -663,8 +683,10 @@ void HeadingScanner::scanPart(qint64 from, qint64 limit, qint64 blockSize)
 {
     char *const block = buffer(blockSize);
     qint64 position = from - 1;
+    // A line end is usually near: a small read finds it, larger ones follow a long line.
+    qint64 probe = qMin<qint64>(blockSize, ProbeBytes);
     for (;;) {
-        const qint64 got = readAt(position, block, blockSize);
+        const qint64 got = readAt(position, block, probe);
         if (got <= 0)
             return; // the file ends inside the line: nothing starts in this part
         const void *nl = std::memchr(block, '\n', size_t(got));
@@ -673,6 +695,7 @@ void HeadingScanner::scanPart(qint64 from, qint64 limit, qint64 blockSize)
             break;
         }
         position += got;
+        probe = qMin(2 * probe, blockSize);
     }
     if (limit < 0 || position < limit)
         scanLines(position, limit, blockSize);
