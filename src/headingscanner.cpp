@@ -406,6 +406,13 @@ bool HeadingScanner::labelFits(const char *raw, qint64 markAt) const
 // follows it on the line, whether a label, white space or the book name stands in front, so a
 // line without one needs no decoding. Not for lines holding a '\r' anywhere but just before
 // their line end. `hit`: where the line's first mark stands, when known.
+// Whether the characters from `after` may make the mark before them a heading's.
+bool HeadingScanner::mayFollowMark(const uchar *after, const uchar *end)
+{
+    const AfterMark kind = m_utf8 ? afterMarkUtf8(after, end) : afterMarkDoubleByte(after, end);
+    return kind == AfterMark::Unit || kind == AfterMark::Unknown;
+}
+
 bool HeadingScanner::numberFollowsMark(const char *raw, qint64 length, qint64 hit)
 {
     if (m_everyLine)
@@ -418,9 +425,7 @@ bool HeadingScanner::numberFollowsMark(const char *raw, qint64 length, qint64 hi
     while (mark) {
         // In GBK and Big5 the mark's bytes may also stand across two characters; what follows
         // such a place is read too, which at worst decodes a line for nothing.
-        const uchar *after = reinterpret_cast<const uchar *>(mark) + markLength;
-        const AfterMark kind = m_utf8 ? afterMarkUtf8(after, end) : afterMarkDoubleByte(after, end);
-        if (kind == AfterMark::Unit || kind == AfterMark::Unknown)
+        if (mayFollowMark(reinterpret_cast<const uchar *>(mark) + markLength, end))
             return true;
         // The next mark; a line given here holds no '\r' but at its end, so the byte search
         // stops only at marks.
@@ -733,21 +738,33 @@ void HeadingScanner::scanLines(qint64 from, qint64 limit, qint64 blockSize)
             regionEnd = static_cast<const char *>(nl) - data + 1;
         }
         // Whole lines from here on: a mark or a '\r' found belongs to the line around it.
+        const char *lines = data; // where the lines not yet considered start
         const char *p = data;
         const char *end = data + regionEnd;
         for (;;) {
             const char *hit = nextCandidate(p, end);
             if (hit == end)
                 break;
-            const void *before = memrchr(p, '\n', size_t(hit - p));
-            const char *lineStart = before ? static_cast<const char *>(before) + 1 : p;
+            // Most marks are turned down by what follows them: no need to find their line.
+            // Read up to the region's end, past the line's, this only lets more marks through
+            // to the line's own test (the line end is white space to it).
+            if (!m_everyLine && *hit != '\r' &&
+                !mayFollowMark(reinterpret_cast<const uchar *>(hit) + m_mark.size(),
+                               reinterpret_cast<const uchar *>(end))) {
+                p = hit + 1;
+                continue;
+            }
+            const void *before = memrchr(lines, '\n', size_t(hit - lines));
+            const char *lineStart = before ? static_cast<const char *>(before) + 1 : lines;
             const qint64 lineStartPosition = bufferStart + (lineStart - data);
             if (reached(lineStartPosition))
                 return;
             const void *after = std::memchr(hit, '\n', size_t(end - hit));
             const char *lineEnd = after ? static_cast<const char *>(after) + 1 : end;
+            // Judged from this mark on: those before it in the line cannot start a heading, and
+            // a label ends before the heading's mark, which is this one or a later one.
             considerLine(lineStartPosition, lineStart, lineEnd - lineStart, hit - lineStart);
-            p = lineEnd;
+            p = lines = lineEnd;
         }
         // The start of the next line is kept where the next read lands on a cache line's start:
         // the kernel copies into aligned memory faster.

@@ -53,6 +53,7 @@ private:
     bool findNameLead();
     bool mayBeHeading(const char *raw, qint64 length, qint64 hit) const;
     bool labelFits(const char *raw, qint64 markAt) const;
+    bool mayFollowMark(const uchar *after, const uchar *end);
     bool numberFollowsMark(const char *raw, qint64 length, qint64 hit);
     AfterMark afterMarkDoubleByte(const uchar *p, const uchar *end);
     QString decode(const char *bytes, int size);

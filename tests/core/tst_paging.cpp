@@ -644,6 +644,12 @@ void TestPaging::otherEncodings_data()
         << QStringLiteral("渡口記") << 1;
     QTest::newRow("no line end at the end")
         << QStringLiteral("序\n第一回 無行尾") << QString() << 1;
+    // The scan passes over a 第 that no numeral follows without looking for its line; a later
+    // one in the same line may still be a heading's, behind a label that holds the first.
+    QTest::newRow("a heading's mark after one turned down")
+        << QStringLiteral(
+               "第X 第一回 雨\n他說第三者 第二回\n第一次第三回\n第 第四回\n第十\n第五回\n")
+        << QString() << 1;
 }
 
 // Big5 and UTF-16 books page as the same text in UTF-8 does, by either rule; so do GBK and
