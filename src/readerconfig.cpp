@@ -264,11 +264,20 @@ void ReaderConfig::addBooks(const QStringList &paths) const
         commit(*settings);
 }
 
+// The current book and its history entry in one write: every opening of a book, the first
+// at start included, waits for the file to be on disk once rather than twice.
 void ReaderConfig::setCurrentBook(const QString &name) const
 {
-    setValue(ConfigKeys::ReadingGroup, ConfigKeys::CurrentBook, name);
     const QString stamp = QDateTime::currentDateTime().toString(ConfigKeys::TimestampFormat);
-    setValue(ConfigKeys::HistoryGroup, stamp, name);
+    QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
+    settings.beginGroup(ConfigKeys::ReadingGroup);
+    settings.setValue(ConfigKeys::CurrentBook, name);
+    settings.endGroup();
+    settings.beginGroup(ConfigKeys::HistoryGroup);
+    settings.setValue(stamp, name);
+    settings.endGroup();
+    commit(settings);
 }
 
 QString ReaderConfig::currentBook() const
