@@ -401,11 +401,6 @@ bool HeadingScanner::labelFits(const char *raw, qint64 markAt) const
     return true;
 }
 
-// Whether some 第 of the line is followed, within the eleven characters the heading test looks
-// at, by white space and numerals and then a unit word. Every heading is such a 第 and what
-// follows it on the line, whether a label, white space or the book name stands in front, so a
-// line without one needs no decoding. Not for lines holding a '\r' anywhere but just before
-// their line end. `hit`: where the line's first mark stands, when known.
 // Whether the characters from `after` may make the mark before them a heading's.
 bool HeadingScanner::mayFollowMark(const uchar *after, const uchar *end)
 {
@@ -413,6 +408,12 @@ bool HeadingScanner::mayFollowMark(const uchar *after, const uchar *end)
     return kind == AfterMark::Unit || kind == AfterMark::Unknown;
 }
 
+// Whether some 第 of the line is followed, within the eleven characters the heading test looks
+// at, by white space and numerals and then a unit word. Every heading is such a 第 and what
+// follows it on the line, whether a label, white space or the book name stands in front, so a
+// line without one needs no decoding. Not for lines holding a '\r' anywhere but just before
+// their line end. `hit`: where the line's first mark stands, or its first that may start a
+// heading, when known.
 bool HeadingScanner::numberFollowsMark(const char *raw, qint64 length, qint64 hit)
 {
     if (m_everyLine)
@@ -497,7 +498,8 @@ bool HeadingScanner::readMore(char *to, qint64 count, qint64 *got)
     return true;
 }
 
-// `hit`: where in the line the byte search found the mark first, when it did.
+// `hit`: where in the line the first mark that may start a heading stands, when the byte search
+// found one.
 void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length, qint64 hit)
 {
     if (length > MaxWholeLine)
