@@ -342,18 +342,8 @@ bool HeadingScanner::findNameLead()
 // anywhere but just before their line end.
 bool HeadingScanner::mayBeHeading(const char *raw, qint64 length, qint64 hit) const
 {
-    if (m_everyLine)
-        return true;
-    if (m_rule == HeadingRule::Labels) {
-        if (hit < 0) {
-            const void *mark =
-                memmem(raw, size_t(length), m_mark.constData(), size_t(m_mark.size()));
-            if (!mark)
-                return false;
-            hit = static_cast<const char *>(mark) - raw;
-        }
+    if (m_rule == HeadingRule::Labels)
         return labelFits(raw, hit);
-    }
     const uchar *p = reinterpret_cast<const uchar *>(raw);
     const uchar *const end = p + length;
     if (m_utf8) {
@@ -413,16 +403,12 @@ bool HeadingScanner::mayFollowMark(const uchar *after, const uchar *end)
 // follows it on the line, whether a label, white space or the book name stands in front, so a
 // line without one needs no decoding. Not for lines holding a '\r' anywhere but just before
 // their line end. `hit`: where the line's first mark stands, or its first that may start a
-// heading, when known.
+// heading.
 bool HeadingScanner::numberFollowsMark(const char *raw, qint64 length, qint64 hit)
 {
-    if (m_everyLine)
-        return true;
     const uchar *const end = reinterpret_cast<const uchar *>(raw) + length;
     const int markLength = m_mark.size();
-    const char *mark = hit >= 0 ? raw + hit
-                                : static_cast<const char *>(memmem(
-                                      raw, size_t(length), m_mark.constData(), size_t(markLength)));
+    const char *mark = raw + hit;
     while (mark) {
         // In GBK and Big5 the mark's bytes may also stand across two characters; what follows
         // such a place is read too, which at worst decodes a line for nothing.
@@ -509,10 +495,19 @@ void HeadingScanner::considerLine(qint64 start, const char *raw, qint64 length, 
     // or split characters, and such lines are decoded as text mode reads them.
     const bool crlf = length >= 2 && raw[length - 1] == '\n' && raw[length - 2] == '\r';
     const bool innerCr = std::memchr(raw, '\r', size_t(crlf ? length - 2 : length)) != nullptr;
-    // What follows 第 turns most lines of running text down at its first character; where 第
-    // stands in the line takes longer to judge.
-    if (!innerCr && (!numberFollowsMark(raw, length, hit) || !mayBeHeading(raw, length, hit)))
-        return;
+    if (!innerCr && !m_everyLine) {
+        if (hit < 0) { // a long line read again whole: its first mark, if any
+            const void *mark =
+                memmem(raw, size_t(length), m_mark.constData(), size_t(m_mark.size()));
+            if (!mark)
+                return;
+            hit = static_cast<const char *>(mark) - raw;
+        }
+        // What follows 第 turns most lines of running text down at its first character; where
+        // 第 stands in the line takes longer to judge.
+        if (!numberFollowsMark(raw, length, hit) || !mayBeHeading(raw, length, hit))
+            return;
+    }
     if (length > m_nonSpaceLimit) {
         qint64 printable = 0;
         for (qint64 i = 0; i < length; ++i) {
