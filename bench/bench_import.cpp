@@ -12,12 +12,12 @@
 #include <QMap>
 #include <QSettings>
 
-#include "application.h"
+#include "app/application.h"
 #include "benchsupport.h"
-#include "mainwindow.h"
-#include "modalseam.h"
+#include "gui/window/mainwindow.h"
+#include "gui/dialogs/modalseam.h"
 #include "novelgen.h"
-#include "readerconfig.h"
+#include "core/settings/readerconfig.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -17,11 +17,11 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
-#include "application.h"
+#include "app/application.h"
 #include "benchsupport.h"
-#include "mainwindow.h"
-#include "readerconfig.h"
-#include "textcontent.h"
+#include "gui/window/mainwindow.h"
+#include "core/settings/readerconfig.h"
+#include "gui/reading/textcontent.h"
 
 #include <algorithm>
 #include <cstdio>

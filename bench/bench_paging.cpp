@@ -11,10 +11,10 @@
 #include <QTextCodec>
 
 #include "benchsupport.h"
-#include "bookbrowser.h"
+#include "core/book/bookbrowser.h"
 #include "literalpaging.h"
 #include "novelgen.h"
-#include "utils.h"
+#include "core/encoding/bookencoding.h"
 
 #include <cstdio>
 #include <fcntl.h>

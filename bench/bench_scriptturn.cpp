@@ -11,11 +11,11 @@
 #include <QTextDocument>
 #include <QThread>
 
-#include "application.h"
+#include "app/application.h"
 #include "benchsupport.h"
-#include "chineseconverter.h"
-#include "mainwindow.h"
-#include "textcontent.h"
+#include "core/script/chineseconverter.h"
+#include "gui/window/mainwindow.h"
+#include "gui/reading/textcontent.h"
 
 #include <algorithm>
 #include <cstdio>

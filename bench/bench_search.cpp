@@ -9,11 +9,11 @@
 #include <QTextCodec>
 
 #include "benchsupport.h"
-#include "bookbrowser.h"
-#include "booksearcher.h"
-#include "chineseconverter.h"
+#include "core/book/bookbrowser.h"
+#include "core/search/booksearcher.h"
+#include "core/script/chineseconverter.h"
 #include "novelgen.h"
-#include "utils.h"
+#include "core/encoding/bookencoding.h"
 
 #include <algorithm>
 #include <cstdio>

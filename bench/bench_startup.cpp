@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "benchsupport.h"
-#include "readerconfig.h"
+#include "core/settings/readerconfig.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -11,9 +11,9 @@
 #include <QTextEdit>
 
 #include "benchsupport.h"
-#include "bookbrowser.h"
+#include "core/book/bookbrowser.h"
 #include "novelgen.h"
-#include "textcontent.h"
+#include "gui/reading/textcontent.h"
 
 #include <cstdio>
 

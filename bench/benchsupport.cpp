@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "novelgen.h"
-#include "readerconfig.h"
+#include "core/settings/readerconfig.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -7,11 +7,12 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
-#include "bookbrowser.h"
+#include "core/book/bookbrowser.h"
 #include "fuzzcheck.h"
 #include "literalpaging.h"
-#include "readerconfig.h"
-#include "utils.h"
+#include "core/settings/readerconfig.h"
+#include "core/encoding/bookencoding.h"
+#include "core/chapters/headingrules.h"
 
 #include <cstddef>
 #include <cstdint>

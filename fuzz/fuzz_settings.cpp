@@ -13,11 +13,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include "bookbrowser.h"
-#include "bookmarks.h"
+#include "core/book/bookbrowser.h"
+#include "gui/dialogs/bookmarks.h"
 #include "fuzzcheck.h"
-#include "readerconfig.h"
-#include "windowcommands.h"
+#include "core/settings/readerconfig.h"
+#include "gui/window/windowcommands.h"
 
 #include <cstddef>
 #include <cstdint>

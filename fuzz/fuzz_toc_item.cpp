@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "fuzzcheck.h"
-#include "utils.h"
+#include "core/chapters/headingrules.h"
 
 #include <cstddef>
 #include <cstdint>

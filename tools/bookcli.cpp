@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QTextCodec>
 
-#include "bookbrowser.h"
-#include "readerconfig.h"
-#include "utils.h"
+#include "core/book/bookbrowser.h"
+#include "core/settings/readerconfig.h"
+#include "core/encoding/bookencoding.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTextCodec>
 
-#include "utils.h"
+#include "core/chapters/headingrules.h"
 
 PageTable literalPaging(const QString &fileName, QTextCodec *codec, const QString &bookName,
                         HeadingRule rule)

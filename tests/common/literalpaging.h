@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "utils.h"
+#include "core/chapters/headingrules.h"
 
 class QTextCodec;
 

@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "application.h"
-#include "mainwindow.h"
-#include "modalseam.h"
-#include "readerconfig.h"
+#include "app/application.h"
+#include "gui/window/mainwindow.h"
+#include "gui/dialogs/modalseam.h"
+#include "core/settings/readerconfig.h"
 
 #include <memory>
 

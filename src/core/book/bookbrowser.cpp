@@ -1,0 +1,410 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/book/bookbrowser.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QTextCodec>
+
+#include "core/chapters/headingscanner.h"
+#include "core/settings/readerconfig.h"
+#include "core/encoding/bookencoding.h"
+#include "core/chapters/headingrules.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+qint64 BookBrowser::_pagingBlockSize = 256 * 1024;
+bool BookBrowser::_pagingWideScan = true;
+int BookBrowser::_pagingThreads = qBound(1, int(std::thread::hardware_concurrency()), 4);
+qint64 BookBrowser::_pagingMinPartBytes = 4 * 1024 * 1024;
+int BookBrowser::_pagingCount = 0;
+
+namespace
+{
+
+// The largest page index the program keeps: pages are shown numbered from 1, and the number
+// of this one is the largest int. No book has that many pages; a stored position above it
+// comes from a damaged or edited settings file.
+constexpr int LastShowablePage = std::numeric_limits<int>::max() - 1;
+
+// Whether trimming would leave nothing, without copying a page that may be megabytes long:
+// a page with text stops the scan at its first visible character.
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+// A paging of the current book run ahead on a thread of its own (BookBrowser::preparePaging).
+// The thread works only on the members below, which nothing else touches until it is joined.
+struct PreparedPaging {
+    QString bookName;
+    QString fileName;
+    QTextCodec *codec = nullptr;
+    // The file as it was before the scan began.
+    qint64 size = -1;
+    QDateTime modified;
+    bool opened = false;
+    // The headings found; the book adds its first page itself.
+    QList<QString> titles;
+    QList<qint64> positions;
+    HeadingRule rule = HeadingRule::Standard;
+    bool labelled = false; // some heading was found only behind a label
+    std::thread thread;
+
+    ~PreparedPaging()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+std::unique_ptr<PreparedPaging> &preparedPaging()
+{
+    static std::unique_ptr<PreparedPaging> prepared;
+    return prepared;
+}
+
+} // namespace
+
+BookBrowser::BookBrowser(const QString &name) : bookName(name)
+{
+    ReaderConfig *config = ReaderConfig::Instance();
+    if (bookName.isEmpty())
+        bookName = config->currentBook();
+    if (bookName.isEmpty())
+        return; // no book at all: nothing to look up under an empty key
+    const QString fileName = config->value(ConfigKeys::LibraryGroup, bookName).toString();
+    _loadPosition();
+    _bookPaging(fileName);
+}
+
+// Loaded as stored, also past the last page (the file may have shrunk), but never above
+// LastShowablePage; only the value in memory is limited, the stored one stays until a move is
+// accepted.
+void BookBrowser::_loadPosition()
+{
+    currentPage = qMin(ReaderConfig::Instance()->bookPosition(bookName), LastShowablePage);
+}
+
+bool BookBrowser::reopen()
+{
+    // Only a book that was paged: the others cost nothing to make again, and a missing file
+    // is reported each time.
+    if (!textCodec || !bookFile || !bookFile->isOpen() || pageTitles.isEmpty())
+        return false;
+    ReaderConfig *config = ReaderConfig::Instance();
+    if (config->currentBook() != bookName ||
+        config->value(ConfigKeys::LibraryGroup, bookName).toString() != bookFile->fileName())
+        return false;
+    const QFileInfo file(bookFile->fileName());
+    if (!file.exists() || file.size() != m_pagedSize || file.lastModified() != m_pagedModified)
+        return false;
+    // An encoding or a heading rule chosen since would give other pages.
+    if (GetChosenTextCodec(bookFile->fileName(), config->bookEncoding(bookName), 100) != textCodec)
+        return false;
+    const QString rule = config->bookHeadings(bookName);
+    if ((headingRule == HeadingRule::Labels) != (rule == ConfigKeys::LabelledHeadings))
+        return false;
+    _loadPosition();
+    return true;
+}
+
+BookBrowser::~BookBrowser()
+{
+    if (bookFile) {
+        bookFile->close();
+        delete bookFile;
+    }
+}
+
+void BookBrowser::_logMissingFile() const
+{
+    qDebug() << QObject::tr("Can not find book ") << bookName
+             << QObject::tr("'s corresponding file:") << bookFile->fileName();
+}
+
+void BookBrowser::_bookPaging(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    bookFile = new QFile(fileName);
+    if (!bookFile->exists()) {
+        _logMissingFile();
+        return;
+    }
+    // Only a regular file holds a book: opening a named pipe waits for a writer for ever, and
+    // a device such as /dev/zero never ends.
+    if (!QFileInfo(fileName).isFile())
+        return;
+    // An encoding chosen for the book, or else the automatic decision on its first 100 bytes.
+    textCodec = GetChosenTextCodec(bookFile->fileName(),
+                                   ReaderConfig::Instance()->bookEncoding(bookName), 100);
+    if (!textCodec)
+        return;
+    // The file stays open for the page reads; the scan reads it in large blocks and finds
+    // the same lines a text-mode line-by-line reading would.
+    if (!bookFile->open(QIODevice::ReadOnly))
+        return;
+    pageTitles.append(QObject::tr("First Page"));
+    pagePositions.append(0);
+    // Taken before the scan, so that a change while it runs makes reopen() page again.
+    const QFileInfo paged(fileName);
+    m_pagedSize = paged.size();
+    m_pagedModified = paged.lastModified();
+    _pageByHeadingRule();
+    bookFile->seek(0);
+}
+
+// The rule stored for the book, or else the standard one, unless the wider one (headings behind
+// a label too) finds headings where the standard one finds none, or finds more in a book that
+// has no reading position yet: neither way can a stored page or bookmark change its meaning.
+// A book paged by the wider rule this way keeps it: the rule is stored.
+void BookBrowser::_pageByHeadingRule()
+{
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString stored = config->bookHeadings(bookName);
+    const int first = pageTitles.size();
+    const HeadingRule rule = _firstHeadingRule(bookName);
+    bool labelled = _scanBook(rule);
+    if (stored == ConfigKeys::LabelledHeadings || stored == ConfigKeys::StandardHeadings) {
+        headingRule = rule;
+        return;
+    }
+    if (rule == HeadingRule::Standard) { // a book with a reading position
+        if (pageTitles.size() > first)
+            return;
+        labelled = _scanBook(HeadingRule::Labels);
+    }
+    // The wider rule finds every heading the standard one finds, and a title is the line the
+    // standard test is given: when every title passed that test, they are the standard pages.
+    if (!labelled)
+        return;
+    headingRule = HeadingRule::Labels;
+    config->setBookHeadings(bookName, ConfigKeys::LabelledHeadings);
+}
+
+// The rule of the book's first scan: the stored one, else the standard one for a book with a
+// reading position, else the wider one. The paging prepared ahead uses it too.
+HeadingRule BookBrowser::_firstHeadingRule(const QString &name)
+{
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString stored = config->bookHeadings(name);
+    if (stored == ConfigKeys::LabelledHeadings)
+        return HeadingRule::Labels;
+    if (stored == ConfigKeys::StandardHeadings || config->hasBookPosition(name))
+        return HeadingRule::Standard;
+    return HeadingRule::Labels;
+}
+
+// The book's headings by `rule`, from the paging prepared for it when that one fits.
+bool BookBrowser::_scanBook(HeadingRule rule)
+{
+    bool labelled = false;
+    if (_takePreparedPaging(bookFile->fileName(), rule, &labelled))
+        return labelled;
+    ++_pagingCount;
+    return _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions, rule);
+}
+
+void BookBrowser::preparePaging()
+{
+    preparedPaging().reset(); // one prepared before and never taken ends here
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString name = config->currentBook();
+    if (name.isEmpty())
+        return;
+    const QString fileName = config->value(ConfigKeys::LibraryGroup, name).toString();
+    const QFileInfo file(fileName);
+    if (fileName.isEmpty() || !file.isFile())
+        return; // nothing to page; the book reports a missing file itself
+    QTextCodec *codec = GetChosenTextCodec(fileName, config->bookEncoding(name), 100);
+    if (!codec)
+        return;
+    auto job = std::make_unique<PreparedPaging>();
+    job->bookName = name;
+    job->fileName = fileName;
+    job->codec = codec;
+    job->rule = _firstHeadingRule(name);
+    job->size = file.size();
+    job->modified = file.lastModified();
+    PreparedPaging *paging = job.get();
+    const qint64 blockSize = _pagingBlockSize;
+    const bool wide = _pagingWideScan;
+    const int threads = _pagingThreads;
+    const qint64 minPartBytes = _pagingMinPartBytes;
+    try {
+        job->thread = std::thread([paging, blockSize, wide, threads, minPartBytes] {
+            QFile book(paging->fileName);
+            if (!book.open(QIODevice::ReadOnly))
+                return;
+            paging->opened = true;
+            HeadingScanner scanner(book, paging->codec, paging->bookName, paging->titles,
+                                   paging->positions, wide, paging->rule);
+            scanner.run(blockSize, threads, minPartBytes);
+            paging->labelled = scanner.foundLabelled();
+        });
+    } catch (const std::system_error &) {
+        return; // no thread to be had: the book pages itself
+    }
+    ++_pagingCount;
+    preparedPaging() = std::move(job);
+}
+
+// Takes the prepared paging if it was made for this book, file, encoding and rule and the file
+// has not changed since it began; waits for it to end in any case.
+bool BookBrowser::_takePreparedPaging(const QString &fileName, HeadingRule rule, bool *labelled)
+{
+    const std::unique_ptr<PreparedPaging> job = std::move(preparedPaging());
+    if (!job)
+        return false;
+    job->thread.join();
+    const QFileInfo file(fileName);
+    if (!job->opened || job->bookName != bookName || job->fileName != fileName ||
+        job->codec != textCodec || job->rule != rule || file.size() != job->size ||
+        file.lastModified() != job->modified)
+        return false;
+    pageTitles += job->titles;
+    pagePositions += job->positions;
+    *labelled = job->labelled;
+    m_pagedSize = job->size;
+    m_pagedModified = job->modified;
+    return true;
+}
+
+bool BookBrowser::_scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,
+                                QList<QString> &titles, QList<qint64> &positions, HeadingRule rule)
+{
+    if (!codec || !file.isOpen() || !file.seek(0))
+        return false;
+    HeadingScanner scanner(file, codec, bookName, titles, positions, _pagingWideScan, rule);
+    scanner.run(_pagingBlockSize, _pagingThreads, _pagingMinPartBytes);
+    return scanner.foundLabelled();
+}
+
+qint64 BookBrowser::_getPageLength(int index) const
+{
+    if (index >= pagePositions.size() - 1)
+        return std::numeric_limits<qint64>::max() - pagePositions.at(index);
+    return pagePositions.at(index + 1) - pagePositions.at(index);
+}
+
+QString BookBrowser::pageTitle(int index) const
+{
+    if (index < 0 || index >= pageTitles.size())
+        return QString();
+    return pageTitles.at(index);
+}
+
+int BookBrowser::pageAtByte(qint64 position) const
+{
+    // Page starts never decrease; only the first page and a heading on the first line share one.
+    const auto at = std::lower_bound(pagePositions.cbegin(), pagePositions.cend(), position);
+    if (at != pagePositions.cend() && *at == position)
+        return int(at - pagePositions.cbegin());
+    return int(at - pagePositions.cbegin()) - 1;
+}
+
+// Reads at most `length` bytes from `position`, never more than the file still holds, so
+// the "rest of the file" length of the last page asks for no huge buffer.
+QByteArray BookBrowser::_readPage(qint64 position, qint64 length) const
+{
+    const qint64 available = bookFile->size() - position;
+    if (length <= 0 || available <= 0 || !bookFile->seek(position))
+        return QByteArray();
+    return bookFile->read(qMin(length, available));
+}
+
+QString BookBrowser::pageContent(int index)
+{
+    if (!bookFile)
+        return QString();
+    if (!bookFile->exists()) {
+        _logMissingFile();
+        return QString();
+    }
+    if (pageTitles.isEmpty() || !textCodec)
+        return QString();
+    // Blank pages (a heading directly followed by another) are passed over to the next
+    // page with text.
+    for (int i = index; i >= 0 && i < pageTitles.size(); ++i) {
+        const QString text =
+            textCodec->toUnicode(_readPage(pagePositions.at(i), _getPageLength(i)));
+        if (!isBlank(text))
+            return text;
+    }
+    return QString();
+}
+
+QString BookBrowser::pagePreview(int index, int byteCount)
+{
+    if (!bookFile || index < 0 || index >= pageTitles.size())
+        return QString();
+    if (!bookFile->exists()) {
+        _logMissingFile();
+        return QString();
+    }
+    if (!textCodec)
+        return QString();
+    return textCodec->toUnicode(_readPage(pagePositions.at(index), byteCount));
+}
+
+// While the file is gone (a disk unmounted, the file moved away) no page can be shown, so no
+// move is made: it would store a position the reader never reached.
+bool BookBrowser::_fileAvailable() const
+{
+    return bookFile && bookFile->exists();
+}
+
+void BookBrowser::_storePosition() const
+{
+    // Not stored for a book whose name is also a reading setting (see ReaderConfig).
+    ReaderConfig::Instance()->setBookPosition(bookName, currentPage);
+}
+
+bool BookBrowser::moveNext()
+{
+    // A stored position at or past the last page (the file shrank) has nowhere to go on to.
+    // Compared without forming currentPage + 1, which has no value for the largest int.
+    if (!_fileAvailable() || pageTitles.isEmpty() || currentPage >= pageTitles.size() - 1)
+        return false;
+    ++currentPage;
+    _storePosition();
+    return true;
+}
+
+bool BookBrowser::movePrevious()
+{
+    if (!_fileAvailable() || pageTitles.isEmpty() || currentPage <= 0)
+        return false;
+    // From past the last page (the file shrank since the position was stored) the way back is
+    // the last page, not a walk through pages that no longer exist, each one stored.
+    currentPage = qMin(currentPage - 1, pageTitles.size() - 1);
+    _storePosition();
+    return true;
+}
+
+bool BookBrowser::moveToPage(int index)
+{
+    if (!_fileAvailable() || index < 0 || index >= pageTitles.size())
+        return false;
+    currentPage = index;
+    _storePosition();
+    return true;
+}
+
+bool BookBrowser::moveToRatio(float ratio)
+{
+    // Written so that NaN is refused too.
+    if (!_fileAvailable() || !(ratio >= 0.0f && ratio <= 1.0f))
+        return false;
+    if (pageTitles.isEmpty())
+        return false;
+    currentPage = int(ratio * float(pageTitles.size() - 1));
+    _storePosition();
+    return true;
+}

@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include "core/chapters/headingrules.h"
+
+class QFile;
+class QTextCodec;
+
+// The open book: its file, encoding and page table (one page per chapter heading),
+// and the reading position, which every accepted move stores in the settings.
+class BookBrowser
+{
+public:
+    explicit BookBrowser(const QString &name);
+    ~BookBrowser();
+    BookBrowser(const BookBrowser &) = delete;
+    BookBrowser &operator=(const BookBrowser &) = delete;
+
+    QString pageTitle(int index) const;
+    // The page that holds the byte at `position`: the page that starts there, or else the last
+    // one that starts before it; -1 without pages.
+    int pageAtByte(qint64 position) const;
+    QString pageContent(int index);
+    QString pagePreview(int index, int byteCount);
+
+    bool moveNext();
+    bool movePrevious();
+    bool moveToPage(int index);
+    bool moveToRatio(float ratio);
+
+    // Starts paging the current book on a thread of its own and returns at once. The next
+    // BookBrowser takes the pages from there if it is made for that book while its file is
+    // unchanged, instead of paging the file itself; in any case it ends the thread. The main
+    // window calls it first thing, so that the book is paged while the window is built.
+    static void preparePaging();
+
+    // Whether a new BookBrowser(QString()) would give this very book now: the current book is
+    // this one, the library names the file it was paged from, and the file has the size and
+    // modification time it had then. If so, the stored page is loaded again, as a new one
+    // would load it, and this book can stand for the new one without paging the file again.
+    bool reopen();
+
+    QString bookName;
+    QFile *bookFile = nullptr;
+    QTextCodec *textCodec = nullptr;
+    QList<QString> pageTitles;
+    QList<qint64> pagePositions;
+    // The page being read. It may lie outside the pages (a stored position past the last page,
+    // or below 0 in an edited settings file), where the page reads are empty; it is never the
+    // largest int, so currentPage + 1, the number shown for it, always fits.
+    int currentPage = 0;
+    // The rule the pages were found by.
+    HeadingRule headingRule = HeadingRule::Standard;
+
+private:
+    friend struct BookBrowserTestAccess;
+
+    void _bookPaging(const QString &fileName);
+    void _pageByHeadingRule();
+    qint64 _getPageLength(int index) const;
+    bool _fileAvailable() const;
+    void _logMissingFile() const;
+    QByteArray _readPage(qint64 position, qint64 length) const;
+    void _storePosition() const;
+    void _loadPosition();
+    bool _takePreparedPaging(const QString &fileName, HeadingRule rule, bool *labelled);
+    bool _scanBook(HeadingRule rule);
+    static HeadingRule _firstHeadingRule(const QString &name);
+
+    // Finds the heading lines of an open file from its start, appending their titles and
+    // first bytes (HeadingScanner, with the knobs below). Returns whether some heading was found
+    // only behind a label (the wider rule); _scanBook too.
+    static bool _scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,
+                              QList<QString> &titles, QList<qint64> &positions,
+                              HeadingRule rule = HeadingRule::Standard);
+    // Bytes read from the book per step while paging; tests shrink it to reach block edges.
+    static qint64 _pagingBlockSize;
+    // Whether the scan may use the processor's widest byte search; tests turn it off to
+    // check the narrower ones on the same machine.
+    static bool _pagingWideScan;
+    // Paging scans a large book on this many threads (one per processor core, at most four),
+    // in parts of at least _pagingMinPartBytes; tests cut small files.
+    static int _pagingThreads;
+    static qint64 _pagingMinPartBytes;
+    // Books paged in this process so far, for tests.
+    static int _pagingCount;
+
+    // The file as it was when paged: reopen() pages it again when it has changed since.
+    qint64 m_pagedSize = -1;
+    QDateTime m_pagedModified;
+};

@@ -1,0 +1,403 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/settings/readerconfig.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QFileInfo>
+#include <QObject>
+#include <QSettings>
+#include <QStringList>
+
+#include <limits>
+#include <memory>
+
+ReaderConfig *ReaderConfig::_inst = nullptr;
+
+ReaderConfig *ReaderConfig::Instance()
+{
+    if (!_inst)
+        _inst = new ReaderConfig();
+    return _inst;
+}
+
+ReaderConfig::ReaderConfig()
+    : m_organizationName(QCoreApplication::organizationName()),
+      m_applicationName(QCoreApplication::applicationName())
+{
+}
+
+ReaderConfig::~ReaderConfig() = default;
+
+// Qt keeps a parsed settings file in a per-process cache, but drops it after each access once
+// the parsed part holds more than about 360 keys: every access then reads and parses the file
+// again, and every write parses all of it before writing it out. A long reading history or
+// many bookmarks make that a large part of a page turn, and a large library a large part of
+// the start. An object that holds the file keeps it parsed. It never reads or writes a value;
+// every access still opens its own QSettings, a change by another program is still noticed
+// (Qt compares the file's size and time at every access), and every write is still on disk
+// when the access returns.
+void ReaderConfig::holdFile(const QSettings &access) const
+{
+    if (!m_held || m_held->fileName() != access.fileName())
+        m_held = std::make_unique<QSettings>(m_organizationName, m_applicationName);
+}
+
+// A write that fails leaves its values in the parsed file; without a holder Qt forgets them
+// with the access (the file is parsed again from disk next time), so the holder lets go too
+// and nothing that is not on disk is ever read back.
+void ReaderConfig::commit(QSettings &access) const
+{
+    access.sync();
+    if (access.status() != QSettings::NoError)
+        m_held.reset();
+}
+
+QVariant ReaderConfig::value(const QString &group, const QString &key,
+                             const QVariant &defaultValue) const
+{
+    QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
+    settings.beginGroup(group);
+    return settings.value(key, defaultValue);
+}
+
+void ReaderConfig::setValue(const QString &group, const QString &key, const QVariant &value) const
+{
+    QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
+    settings.beginGroup(group);
+    settings.setValue(key, value);
+    settings.endGroup();
+    commit(settings);
+}
+
+QStringList ReaderConfig::childKeys(const QString &group) const
+{
+    QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
+    settings.beginGroup(group);
+    return settings.childKeys();
+}
+
+QStringList ReaderConfig::allKeys(const QString &group) const
+{
+    QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
+    settings.beginGroup(group);
+    return settings.allKeys();
+}
+
+void ReaderConfig::removeKey(const QString &group, const QString &key) const
+{
+    // Inside a group, remove("") empties the whole group: an empty key must not do that.
+    if (key.isEmpty())
+        return;
+    QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
+    settings.beginGroup(group);
+    settings.remove(key);
+    settings.endGroup();
+    commit(settings);
+}
+
+void ReaderConfig::removeGroup(const QString &group) const
+{
+    QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
+    settings.beginGroup(group);
+    settings.remove(QString());
+    settings.endGroup();
+    commit(settings);
+}
+
+QSize ReaderConfig::windowSize() const
+{
+    const int width =
+        value(ConfigKeys::WindowGroup, ConfigKeys::Width, ConfigKeys::DefaultWidth).toInt();
+    const int height =
+        value(ConfigKeys::WindowGroup, ConfigKeys::Height, ConfigKeys::DefaultHeight).toInt();
+    return QSize(width, height);
+}
+
+void ReaderConfig::setWindowSize(const QSize &size) const
+{
+    setValue(ConfigKeys::WindowGroup, ConfigKeys::Width, size.width());
+    setValue(ConfigKeys::WindowGroup, ConfigKeys::Height, size.height());
+}
+
+int ReaderConfig::toolbarState() const
+{
+    return value(ConfigKeys::WindowGroup, ConfigKeys::ToolbarState, ConfigKeys::DefaultToolbarState)
+        .toInt();
+}
+
+int ReaderConfig::statusbarState() const
+{
+    return value(ConfigKeys::WindowGroup, ConfigKeys::StatusbarState,
+                 ConfigKeys::DefaultStatusbarState)
+        .toInt();
+}
+
+int ReaderConfig::sidebarState() const
+{
+    return value(ConfigKeys::WindowGroup, ConfigKeys::SidebarState, ConfigKeys::DefaultSidebarState)
+        .toInt();
+}
+
+double ReaderConfig::lineSpace() const
+{
+    return value(ConfigKeys::ReadingGroup, ConfigKeys::LineSpace, ConfigKeys::DefaultLineSpace)
+        .toDouble();
+}
+
+bool ReaderConfig::darkMode() const
+{
+    return value(ConfigKeys::ReadingGroup, ConfigKeys::DarkMode, ConfigKeys::DefaultDarkMode)
+        .toBool();
+}
+
+QColor ReaderConfig::textColor() const
+{
+    return readColor({ConfigKeys::TextColorR, ConfigKeys::TextColorG, ConfigKeys::TextColorB,
+                      ConfigKeys::TextColorA},
+                     ConfigKeys::DefaultTextColor);
+}
+
+void ReaderConfig::setTextColor(const QColor &color) const
+{
+    writeColor({ConfigKeys::TextColorR, ConfigKeys::TextColorG, ConfigKeys::TextColorB,
+                ConfigKeys::TextColorA},
+               color);
+}
+
+QColor ReaderConfig::backgroundColor() const
+{
+    return readColor({ConfigKeys::BackgroundColorR, ConfigKeys::BackgroundColorG,
+                      ConfigKeys::BackgroundColorB, ConfigKeys::BackgroundColorA},
+                     ConfigKeys::DefaultBackgroundColor);
+}
+
+void ReaderConfig::setBackgroundColor(const QColor &color) const
+{
+    writeColor({ConfigKeys::BackgroundColorR, ConfigKeys::BackgroundColorG,
+                ConfigKeys::BackgroundColorB, ConfigKeys::BackgroundColorA},
+               color);
+}
+
+// Red, green, blue and alpha, one key and one access each, in that order; no clamping: an
+// out-of-range stored component goes to QColor's setter as it is.
+QColor ReaderConfig::readColor(const std::array<QString, 4> &keys, const int defaults[4]) const
+{
+    QColor color;
+    color.setRed(value(ConfigKeys::ReadingGroup, keys[0], defaults[0]).toInt());
+    color.setGreen(value(ConfigKeys::ReadingGroup, keys[1], defaults[1]).toInt());
+    color.setBlue(value(ConfigKeys::ReadingGroup, keys[2], defaults[2]).toInt());
+    color.setAlpha(value(ConfigKeys::ReadingGroup, keys[3], defaults[3]).toInt());
+    return color;
+}
+
+void ReaderConfig::writeColor(const std::array<QString, 4> &keys, const QColor &color) const
+{
+    const int components[4] = {color.red(), color.green(), color.blue(), color.alpha()};
+    for (int i = 0; i < 4; ++i)
+        setValue(ConfigKeys::ReadingGroup, keys[i], components[i]);
+}
+
+QString ReaderConfig::searchEngine() const
+{
+    return value(ConfigKeys::WebGroup, ConfigKeys::SearchEngine, ConfigKeys::DefaultSearchEngine)
+        .toString();
+}
+
+QString ReaderConfig::chineseScript() const
+{
+    return value(ConfigKeys::ReadingGroup, ConfigKeys::ChineseScript,
+                 ConfigKeys::DefaultChineseScript)
+        .toString();
+}
+
+namespace
+{
+// The library key of the file at `path`: its book name; empty, with the log line, when the
+// file gets no entry.
+QString libraryKey(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        qDebug() << path << QObject::tr(" not exists") << "\n";
+        return QString();
+    }
+    // A file called ".txt" has no book name, and an empty key would stand for the whole group.
+    const QString name = info.baseName();
+    if (name.isEmpty())
+        qDebug() << path << QObject::tr(" has no book name, not added") << "\n";
+    return name;
+}
+} // namespace
+
+void ReaderConfig::addBook(const QString &path) const
+{
+    addBooks(QStringList{path});
+}
+
+void ReaderConfig::addBooks(const QStringList &paths) const
+{
+    // Book names and page titles are keys exactly as they are, as existing settings files
+    // hold them: a backslash stays in the key, and a '/' (only a page title can hold one)
+    // makes a sub-key, which allKeys() lists and which reads, writes and removals reach by
+    // the key itself. A later path of the same book name replaces an earlier one, as one
+    // write after the other would.
+    std::unique_ptr<QSettings> settings;
+    for (const QString &path : paths) {
+        const QString name = libraryKey(path);
+        if (name.isEmpty())
+            continue;
+        if (!settings) {
+            settings = std::make_unique<QSettings>(m_organizationName, m_applicationName);
+            holdFile(*settings);
+            settings->beginGroup(ConfigKeys::LibraryGroup);
+        }
+        settings->setValue(name, path);
+    }
+    if (settings)
+        commit(*settings);
+}
+
+// The current book and its history entry in one write: every opening of a book, the first
+// at start included, waits for the file to be on disk once rather than twice.
+void ReaderConfig::setCurrentBook(const QString &name) const
+{
+    const QString stamp = QDateTime::currentDateTime().toString(ConfigKeys::TimestampFormat);
+    QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
+    settings.beginGroup(ConfigKeys::ReadingGroup);
+    settings.setValue(ConfigKeys::CurrentBook, name);
+    settings.endGroup();
+    settings.beginGroup(ConfigKeys::HistoryGroup);
+    settings.setValue(stamp, name);
+    settings.endGroup();
+    commit(settings);
+}
+
+QString ReaderConfig::currentBook() const
+{
+    return value(ConfigKeys::ReadingGroup, ConfigKeys::CurrentBook, QString()).toString();
+}
+
+QString ReaderConfig::readingHistoryItem(const QString &key) const
+{
+    return value(ConfigKeys::HistoryGroup, key, QString()).toString();
+}
+
+void ReaderConfig::addBookmark(const QString &book, int page, const QString &title) const
+{
+    if (book.isEmpty())
+        return;
+    const QString stamp = QDateTime::currentDateTime().toString(ConfigKeys::TimestampFormat);
+    setValue(ConfigKeys::BookmarkGroup, bookmarkKey(book, page, title), stamp);
+}
+
+QString ReaderConfig::bookmarkKey(const QString &book, int page, const QString &title)
+{
+    // Joined piece by piece rather than by successive arg() calls: a name or title holding "%1"
+    // or "%2" would be taken for a later call's placeholder.
+    return book + QLatin1Char('_') + title + QLatin1Char('_') + QString::number(page);
+}
+
+int ReaderConfig::bookPosition(const QString &book) const
+{
+    if (isReservedReadingKey(book))
+        return 0;
+    // A number beyond int does not convert, as text does not: toInt() would wrap it around
+    // (4294967303 would open page 7).
+    bool ok = false;
+    const qlonglong page = value(ConfigKeys::ReadingGroup, book, 0).toLongLong(&ok);
+    if (!ok || page < std::numeric_limits<int>::min() || page > std::numeric_limits<int>::max())
+        return 0;
+    return int(page);
+}
+
+bool ReaderConfig::setBookPosition(const QString &book, int page) const
+{
+    if (isReservedReadingKey(book))
+        return false;
+    setValue(ConfigKeys::ReadingGroup, book, page);
+    return true;
+}
+
+bool ReaderConfig::hasBookPosition(const QString &book) const
+{
+    return !isReservedReadingKey(book) && value(ConfigKeys::ReadingGroup, book).isValid();
+}
+
+QString ReaderConfig::bookEncoding(const QString &book) const
+{
+    return value(ConfigKeys::EncodingGroup, book, QString()).toString();
+}
+
+void ReaderConfig::setBookEncoding(const QString &book, const QString &encoding) const
+{
+    if (encoding.isEmpty())
+        removeKey(ConfigKeys::EncodingGroup, book);
+    else if (!book.isEmpty())
+        setValue(ConfigKeys::EncodingGroup, book, encoding);
+}
+
+QString ReaderConfig::bookHeadings(const QString &book) const
+{
+    return value(ConfigKeys::HeadingsGroup, book, QString()).toString();
+}
+
+void ReaderConfig::setBookHeadings(const QString &book, const QString &rule) const
+{
+    if (rule.isEmpty())
+        removeKey(ConfigKeys::HeadingsGroup, book);
+    else if (!book.isEmpty())
+        setValue(ConfigKeys::HeadingsGroup, book, rule);
+}
+
+bool ReaderConfig::isReservedReadingKey(const QString &name)
+{
+    static const QStringList reserved = {
+        ConfigKeys::CurrentBook,      ConfigKeys::FontFamily,       ConfigKeys::FontSize,
+        ConfigKeys::LineSpace,        ConfigKeys::CharacterSpace,   ConfigKeys::ParagraphSpace,
+        ConfigKeys::RemoveEmptyLine,  ConfigKeys::DarkMode,         ConfigKeys::TextColorR,
+        ConfigKeys::TextColorG,       ConfigKeys::TextColorB,       ConfigKeys::TextColorA,
+        ConfigKeys::BackgroundColorR, ConfigKeys::BackgroundColorG, ConfigKeys::BackgroundColorB,
+        ConfigKeys::BackgroundColorA, ConfigKeys::ChineseScript,
+    };
+    return name.isEmpty() || reserved.contains(name);
+}
+
+ReaderConfig::Place ReaderConfig::bookPlace(const QString &book) const
+{
+    Place place;
+    if (book.isEmpty())
+        return place;
+    // "page:offset", both decimal and not negative; anything else is no place.
+    const QString stored = value(ConfigKeys::OffsetGroup, book, QString()).toString();
+    const int colon = stored.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return place;
+    bool pageOk = false;
+    bool offsetOk = false;
+    const int page = stored.leftRef(colon).toInt(&pageOk, 10);
+    const int offset = stored.midRef(colon + 1).toInt(&offsetOk, 10);
+    if (!pageOk || !offsetOk || page < 0 || offset < 0)
+        return place;
+    place.valid = true;
+    place.page = page;
+    place.offset = offset;
+    return place;
+}
+
+bool ReaderConfig::setBookPlace(const QString &book, int page, int offset) const
+{
+    // An empty key would stand for the whole group.
+    if (book.isEmpty() || page < 0 || offset < 0)
+        return false;
+    setValue(ConfigKeys::OffsetGroup, book,
+             QString::number(page) + QLatin1Char(':') + QString::number(offset));
+    return true;
+}

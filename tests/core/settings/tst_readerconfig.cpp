@@ -1,0 +1,668 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/settings/readerconfig.h"
+
+#include <memory>
+
+class TestReaderConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void instanceIsOneObjectWithNamesCopiedOnce();
+    void defaultsWithoutFile();
+    void textInNumericKeyReadsZero();
+    void darkModeStoredAsText();
+    void colourAndSizeRoundTrip();
+    void changeByAnotherWriterSeenAtOnce_data();
+    void changeByAnotherWriterSeenAtOnce();
+    void genericHelpers();
+
+    void addBookStoresBaseName();
+    void addBookSameNameReplacesPath();
+    void addBookRefusesMissingOrNamelessPath_data();
+    void addBookRefusesMissingOrNamelessPath();
+    void addBooksWritesWhatOneByOneWrites();
+    void setCurrentBookWritesCurrentAndHistory();
+    void bookmarks();
+
+    void keysAsStored_data();
+    void keysAsStored();
+    void recordsWrittenAsStored();
+    void bookmarkTitleWithSlash();
+    void plainKeyUnchangedOnDisk();
+    void reservedNames_data();
+    void reservedNames();
+    void reservedNameKeepsSetting();
+    void chineseScript();
+    void placeRoundTrip_data();
+    void placeRoundTrip();
+    void storedPlaceRead_data();
+    void storedPlaceRead();
+
+    void corruptFileGivesDefaults();
+    void unwritableLocationLosesWritesQuietly();
+
+private:
+    QString settingsDir() const { return m_dir->path() + QStringLiteral("/quorvel"); }
+    QString settingsFile() const { return settingsDir() + QStringLiteral("/quorvel-bramoli.conf"); }
+    void writeSettingsFile(const QByteArray &bytes) const;
+    QByteArray readSettingsFile() const;
+    QString makeFile(const QString &relativePath) const;
+    static QString now()
+    {
+        return QDateTime::currentDateTime().toString(ConfigKeys::TimestampFormat);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ReaderConfig *m_config = nullptr;
+};
+
+void TestReaderConfig::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("quorvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("quorvel-bramoli"));
+    m_config = ReaderConfig::Instance();
+}
+
+void TestReaderConfig::init()
+{
+    // Every case gets a settings location of its own.
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir->path());
+}
+
+void TestReaderConfig::cleanup()
+{
+    m_dir.reset();
+}
+
+void TestReaderConfig::writeSettingsFile(const QByteArray &bytes) const
+{
+    QVERIFY(QDir().mkpath(settingsDir()));
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QByteArray TestReaderConfig::readSettingsFile() const
+{
+    QFile file(settingsFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+QString TestReaderConfig::makeFile(const QString &relativePath) const
+{
+    const QString path = m_dir->path() + QStringLiteral("/books/") + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write("text\n");
+    return path;
+}
+
+void TestReaderConfig::instanceIsOneObjectWithNamesCopiedOnce()
+{
+    QCOMPARE(ReaderConfig::Instance(), m_config);
+    QCOMPARE(m_config->organizationName(), QStringLiteral("quorvel"));
+    QCOMPARE(m_config->applicationName(), QStringLiteral("quorvel-bramoli"));
+
+    QCoreApplication::setApplicationName(QStringLiteral("someone-else"));
+    QCOMPARE(ReaderConfig::Instance()->applicationName(), QStringLiteral("quorvel-bramoli"));
+    QCoreApplication::setApplicationName(QStringLiteral("quorvel-bramoli"));
+}
+
+void TestReaderConfig::defaultsWithoutFile()
+{
+    QCOMPARE(m_config->windowSize(), QSize(1000, 600));
+    QCOMPARE(m_config->toolbarState(), 0);
+    QCOMPARE(m_config->statusbarState(), 1);
+    QCOMPARE(m_config->sidebarState(), 1);
+    QCOMPARE(m_config->lineSpace(), 1.1);
+    QCOMPARE(m_config->darkMode(), false);
+    QCOMPARE(m_config->textColor(), QColor(0, 0, 0, 255));
+    QCOMPARE(m_config->backgroundColor(), QColor(204, 250, 226, 255));
+    QCOMPARE(m_config->searchEngine(), QStringLiteral("Baidu"));
+    QCOMPARE(m_config->currentBook(), QString());
+    QCOMPARE(m_config->readingHistoryItem(QStringLiteral("20200930123456")), QString());
+    QCOMPARE(m_config->bookPosition(QStringLiteral("story")), 0);
+    QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
+    // Reading alone never creates the file.
+    QVERIFY(!QFileInfo::exists(settingsFile()));
+}
+
+void TestReaderConfig::textInNumericKeyReadsZero()
+{
+    writeSettingsFile("[Window]\nWidth=wide\n");
+    QCOMPARE(m_config->windowSize(), QSize(0, 600));
+}
+
+void TestReaderConfig::darkModeStoredAsText()
+{
+    m_config->setValue(ConfigKeys::ReadingGroup, ConfigKeys::DarkMode, true);
+    QCOMPARE(m_config->darkMode(), true);
+    const QByteArray ini = readSettingsFile();
+    QVERIFY2(ini.contains("[Reading]\nDarkMode=true\n"), ini.constData());
+
+    m_config->setValue(ConfigKeys::ReadingGroup, ConfigKeys::DarkMode, false);
+    QCOMPARE(m_config->darkMode(), false);
+}
+
+void TestReaderConfig::colourAndSizeRoundTrip()
+{
+    m_config->setTextColor(QColor(10, 20, 30, 40));
+    m_config->setBackgroundColor(QColor(250, 240, 230, 128));
+    m_config->setWindowSize(QSize(1280, 720));
+    QCOMPARE(m_config->textColor(), QColor(10, 20, 30, 40));
+    QCOMPARE(m_config->backgroundColor(), QColor(250, 240, 230, 128));
+    QCOMPARE(m_config->windowSize(), QSize(1280, 720));
+    QCOMPARE(m_config->value(ConfigKeys::ReadingGroup, ConfigKeys::TextColorB).toInt(), 30);
+    QCOMPARE(m_config->value(ConfigKeys::ReadingGroup, ConfigKeys::BackgroundColorA).toInt(), 128);
+}
+
+void TestReaderConfig::changeByAnotherWriterSeenAtOnce_data()
+{
+    QTest::addColumn<int>("historyEntries");
+    QTest::newRow("small file") << 0;
+    // Large enough that Qt would drop the parsed file from its cache after every access,
+    // which the configuration prevents: a change must still be seen.
+    QTest::newRow("long history") << 2000;
+}
+
+void TestReaderConfig::changeByAnotherWriterSeenAtOnce()
+{
+    QFETCH(int, historyEntries);
+    if (historyEntries > 0) {
+        QSettings history(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
+        history.beginGroup(ConfigKeys::HistoryGroup);
+        for (int i = 0; i < historyEntries; ++i)
+            history.setValue(QString::number(20200101000000LL + i), QStringLiteral("story"));
+    }
+    m_config->setValue(ConfigKeys::WebGroup, ConfigKeys::SearchEngine, QStringLiteral("Bing"));
+    QCOMPARE(m_config->searchEngine(), QStringLiteral("Bing"));
+
+    {
+        QSettings other(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
+        other.setValue(QStringLiteral("Web/SearchEngine"), QStringLiteral("Sogou"));
+    }
+    QCOMPARE(m_config->searchEngine(), QStringLiteral("Sogou"));
+
+    // Outside the process, too: the file is rewritten behind the settings layer's back.
+    writeSettingsFile("[Web]\nSearchEngine=Google\n");
+    QCOMPARE(m_config->searchEngine(), QStringLiteral("Google"));
+}
+
+void TestReaderConfig::genericHelpers()
+{
+    m_config->setValue(ConfigKeys::LibraryGroup, QStringLiteral("a"), QStringLiteral("/a.txt"));
+    m_config->setValue(ConfigKeys::LibraryGroup, QStringLiteral("b"), QStringLiteral("/b.txt"));
+    m_config->setValue(ConfigKeys::HistoryGroup, QStringLiteral("20200930123456"),
+                       QStringLiteral("a"));
+    QCOMPARE(m_config->childKeys(ConfigKeys::LibraryGroup),
+             QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+
+    // An empty key must not stand for the whole group.
+    m_config->removeKey(ConfigKeys::LibraryGroup, QString());
+    QCOMPARE(m_config->childKeys(ConfigKeys::LibraryGroup).size(), 2);
+
+    m_config->removeKey(ConfigKeys::LibraryGroup, QStringLiteral("a"));
+    QCOMPARE(m_config->childKeys(ConfigKeys::LibraryGroup), QStringList{QStringLiteral("b")});
+
+    m_config->removeGroup(ConfigKeys::LibraryGroup);
+    QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
+    QCOMPARE(m_config->readingHistoryItem(QStringLiteral("20200930123456")), QStringLiteral("a"));
+}
+
+void TestReaderConfig::addBookStoresBaseName()
+{
+    const QString path = makeFile(QStringLiteral("Vol.2.txt"));
+    m_config->addBook(path);
+    QCOMPARE(m_config->childKeys(ConfigKeys::LibraryGroup), QStringList{QStringLiteral("Vol")});
+    QCOMPARE(m_config->value(ConfigKeys::LibraryGroup, QStringLiteral("Vol")).toString(), path);
+
+    // The path is kept as handed over, not normalised.
+    const QString untidy = m_dir->path() + QStringLiteral("/books/../books/Vol.2.txt");
+    m_config->addBook(untidy);
+    QCOMPARE(m_config->value(ConfigKeys::LibraryGroup, QStringLiteral("Vol")).toString(), untidy);
+}
+
+void TestReaderConfig::addBookSameNameReplacesPath()
+{
+    m_config->addBook(makeFile(QStringLiteral("a/story.txt")));
+    const QString second = makeFile(QStringLiteral("b/story.txt"));
+    m_config->addBook(second);
+    QCOMPARE(m_config->childKeys(ConfigKeys::LibraryGroup), QStringList{QStringLiteral("story")});
+    QCOMPARE(m_config->value(ConfigKeys::LibraryGroup, QStringLiteral("story")).toString(), second);
+}
+
+void TestReaderConfig::addBookRefusesMissingOrNamelessPath_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<bool>("create");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << QStringLiteral("missing.txt") << false
+                                  << QStringLiteral(" not exists");
+    QTest::newRow("no base name") << QStringLiteral(".txt") << true
+                                  << QStringLiteral(" has no book name, not added");
+}
+
+void TestReaderConfig::addBookRefusesMissingOrNamelessPath()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(bool, create);
+    QFETCH(QString, message);
+    const QString path =
+        create ? makeFile(relativePath) : m_dir->path() + QStringLiteral("/books/") + relativePath;
+    QCOMPARE(QFileInfo::exists(path), create);
+
+    QTest::ignoreMessage(QtDebugMsg,
+                         qPrintable(QStringLiteral("\"%1\" \"%2\" \n").arg(path, message)));
+    m_config->addBook(path);
+    QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
+    QVERIFY(!QFileInfo::exists(settingsFile()));
+}
+
+// Many books at once store what adding them one by one stores, to the byte: the same keys,
+// values and order, the later of two files of one name winning, nothing for a missing or a
+// nameless file, each of which is logged all the same.
+void TestReaderConfig::addBooksWritesWhatOneByOneWrites()
+{
+    const QByteArray before = "[Library]\nstory=/old/story.txt\nzeta=/old/zeta.txt\n\n"
+                              "[Reading]\nCurrentBook=zeta\nzeta=4\n";
+    const QString missing = m_dir->path() + QStringLiteral("/books/gone.txt");
+    const QString nameless = makeFile(QStringLiteral(".txt"));
+    const QStringList paths = {
+        makeFile(QStringLiteral("a/story.txt")),
+        makeFile(QStringLiteral("Vol.2.txt")),
+        missing,
+        nameless,
+        makeFile(QStringLiteral("青山.txt")),
+        makeFile(QStringLiteral("a\\b.txt")),
+        makeFile(QStringLiteral("x%2Fy.txt")),
+        makeFile(QStringLiteral("b/story.v2.txt")),
+        makeFile(QStringLiteral("B.TXT")),
+        makeFile(QStringLiteral("a/story.txt")),
+    };
+
+    QByteArray stored[2];
+    for (const int batch : {0, 1}) {
+        const QString dir =
+            m_dir->path() + (batch ? QStringLiteral("/batch") : QStringLiteral("/one-by-one"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/quorvel")));
+        QFile file(dir + QStringLiteral("/quorvel/quorvel-bramoli.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), qint64(before.size()));
+        file.close();
+
+        QTest::ignoreMessage(QtDebugMsg,
+                             qPrintable(QStringLiteral("\"%1\" \" not exists\" \n").arg(missing)));
+        QTest::ignoreMessage(
+            QtDebugMsg,
+            qPrintable(QStringLiteral("\"%1\" \" has no book name, not added\" \n").arg(nameless)));
+        if (batch) {
+            m_config->addBooks(paths);
+        } else {
+            for (const QString &path : paths)
+                m_config->addBook(path);
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        stored[batch] = file.readAll();
+    }
+    QCOMPARE(stored[1], stored[0]);
+    QCOMPARE(m_config->value(ConfigKeys::LibraryGroup, QStringLiteral("story")).toString(),
+             paths.last());
+    QCOMPARE(m_config->allKeys(ConfigKeys::LibraryGroup).size(), 7);
+    QCOMPARE(m_config->currentBook(), QStringLiteral("zeta"));
+}
+
+void TestReaderConfig::setCurrentBookWritesCurrentAndHistory()
+{
+    const QString before = now();
+    m_config->setCurrentBook(QStringLiteral("story"));
+    const QString after = now();
+
+    QCOMPARE(m_config->currentBook(), QStringLiteral("story"));
+    const QStringList keys = m_config->childKeys(ConfigKeys::HistoryGroup);
+    QCOMPARE(keys.size(), 1);
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14}$")).match(keys.first()).hasMatch(),
+             qPrintable(keys.first()));
+    QVERIFY(keys.first() >= before && keys.first() <= after);
+    QCOMPARE(m_config->readingHistoryItem(keys.first()), QStringLiteral("story"));
+    QCOMPARE(m_config->readingHistoryItem(QStringLiteral("19990101000000")), QString());
+
+    // A second opening adds an entry, unless it falls in the same second, where it replaces.
+    const QString secondBefore = now();
+    m_config->setCurrentBook(QStringLiteral("other"));
+    const QString secondAfter = now();
+    QCOMPARE(m_config->currentBook(), QStringLiteral("other"));
+    const QStringList again = m_config->childKeys(ConfigKeys::HistoryGroup);
+    QCOMPARE(m_config->readingHistoryItem(again.last()), QStringLiteral("other"));
+    if (secondBefore == secondAfter && secondAfter == keys.first())
+        QCOMPARE(again.size(), 1);
+    else if (secondBefore == secondAfter)
+        QCOMPARE(again, QStringList({keys.first(), secondAfter}));
+
+    // The name is recorded without any check, the empty one too.
+    m_config->setCurrentBook(QString());
+    QCOMPARE(m_config->currentBook(), QString());
+}
+
+void TestReaderConfig::bookmarks()
+{
+    const QString before = now();
+    m_config->addBookmark(QStringLiteral("story"), 12, QStringLiteral("第三章"));
+    m_config->addBookmark(QStringLiteral("story"), 12, QStringLiteral("第三章"));
+    const QString after = now();
+    QCOMPARE(m_config->childKeys(ConfigKeys::BookmarkGroup),
+             QStringList{QStringLiteral("story_第三章_12")});
+    const QString stamp =
+        m_config->value(ConfigKeys::BookmarkGroup, QStringLiteral("story_第三章_12")).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{14}$")).match(stamp).hasMatch(),
+             qPrintable(stamp));
+    QVERIFY(stamp >= before && stamp <= after);
+
+    m_config->addBookmark(QString(), 3, QStringLiteral("Title"));
+    QCOMPARE(m_config->childKeys(ConfigKeys::BookmarkGroup).size(), 1);
+
+    // Stored, though readers that split at "_" will see four fields and pass it over.
+    m_config->addBookmark(QStringLiteral("my_story"), 3, QStringLiteral("Title"));
+    QVERIFY(m_config->childKeys(ConfigKeys::BookmarkGroup)
+                .contains(QStringLiteral("my_story_Title_3")));
+
+    // A title that looks like a placeholder is kept as it is.
+    m_config->addBookmark(QStringLiteral("story"), 4, QStringLiteral("涨了%1成"));
+    QVERIFY(m_config->childKeys(ConfigKeys::BookmarkGroup)
+                .contains(QStringLiteral("story_涨了%1成_4")));
+}
+
+// Keys as existing settings files hold them, in the settings layer's own INI text: the key
+// the program uses, and the same key in the file.
+void TestReaderConfig::keysAsStored_data()
+{
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("raw");
+    QTest::newRow("backslash in a book name")
+        << ConfigKeys::LibraryGroup << QStringLiteral("a\\b") << QByteArray("a%5Cb");
+    QTest::newRow("%2F in a book name, upper case")
+        << ConfigKeys::LibraryGroup << QStringLiteral("x%2Fy") << QByteArray("x%252Fy");
+    QTest::newRow("%2f in a book name, lower case")
+        << ConfigKeys::LibraryGroup << QStringLiteral("x%2fy") << QByteArray("x%252fy");
+    QTest::newRow("percent alone")
+        << ConfigKeys::ReadingGroup << QStringLiteral("50% off") << QByteArray("50%25%20off");
+    QTest::newRow("backslash in a position key")
+        << ConfigKeys::ReadingGroup << QStringLiteral("a\\b") << QByteArray("a%5Cb");
+    QTest::newRow("Chinese bookmark")
+        << ConfigKeys::BookmarkGroup << QStringLiteral("story_第三章_12")
+        << QByteArray("story_%U7B2C%U4E09%U7AE0_12");
+    QTest::newRow("bookmark of a title with '/'")
+        << ConfigKeys::BookmarkGroup << QStringLiteral("story_第十章 上/下_9")
+        << QByteArray("story_%U7B2C%U5341%U7AE0%20%U4E0A\\%U4E0B_9");
+}
+
+void TestReaderConfig::keysAsStored()
+{
+    QFETCH(QString, group);
+    QFETCH(QString, key);
+    QFETCH(QByteArray, raw);
+
+    // Read from the file as it is: listed, read and removed by the key itself.
+    const QByteArray file = "[" + group.toLatin1() + "]\n" + raw + "=7\n";
+    writeSettingsFile(file);
+    QCOMPARE(m_config->allKeys(group), QStringList{key});
+    QCOMPARE(m_config->value(group, key).toInt(), 7);
+    m_config->removeKey(group, key);
+    QVERIFY(m_config->allKeys(group).isEmpty());
+    QVERIFY2(!readSettingsFile().contains(raw), readSettingsFile().constData());
+
+    // Written back byte for byte.
+    m_config->setValue(group, key, 7);
+    QCOMPARE(readSettingsFile(), file);
+}
+
+// The reading records reach the file without any escaping of their own.
+void TestReaderConfig::recordsWrittenAsStored()
+{
+    const QString backslashed = makeFile(QStringLiteral("a\\b.txt"));
+    m_config->addBook(backslashed);
+    m_config->addBook(makeFile(QStringLiteral("x%2Fy.txt")));
+    m_config->addBook(makeFile(QStringLiteral("x%2fy.txt")));
+    QVERIFY(m_config->setBookPosition(QStringLiteral("a\\b"), 4));
+    QVERIFY(m_config->setBookPosition(QStringLiteral("x%2fy"), 5));
+    m_config->addBookmark(QStringLiteral("a\\b"), 9, QStringLiteral("第十章 上/下"));
+
+    const QByteArray ini = readSettingsFile();
+    QByteArray path = backslashed.toLatin1();
+    path.replace("\\", "\\\\");
+    QVERIFY2(ini.contains("\na%5Cb=" + path + "\n"), ini.constData());
+    QVERIFY2(ini.contains("\nx%252Fy=" + m_dir->path().toLatin1() + "/books/x%2Fy.txt\n"),
+             ini.constData());
+    QVERIFY2(ini.contains("\nx%252fy=" + m_dir->path().toLatin1() + "/books/x%2fy.txt\n"),
+             ini.constData());
+    QVERIFY2(ini.contains("[Reading]\na%5Cb=4\nx%252fy=5\n"), ini.constData());
+    QVERIFY2(ini.contains("[Bookmark]\na%5Cb_%U7B2C%U5341%U7AE0%20%U4E0A\\%U4E0B_9=2"),
+             ini.constData());
+
+    QCOMPARE(m_config->bookPosition(QStringLiteral("a\\b")), 4);
+    QCOMPARE(m_config->bookPosition(QStringLiteral("x%2fy")), 5);
+    QCOMPARE(m_config->bookPosition(QStringLiteral("x%2Fy")), 0);
+    QCOMPARE(
+        m_config->allKeys(ConfigKeys::LibraryGroup),
+        QStringList({QStringLiteral("a\\b"), QStringLiteral("x%2Fy"), QStringLiteral("x%2fy")}));
+}
+
+// A page title can hold '/': its bookmark key is a sub-key, which only allKeys() lists.
+void TestReaderConfig::bookmarkTitleWithSlash()
+{
+    writeSettingsFile("[Bookmark]\n"
+                      "story_%U7B2C%U4E09%U7AE0_12=20240101120000\n"
+                      "story_%U7B2C%U5341%U7AE0%20%U4E0A\\%U4E0B_9=20240102120000\n");
+    const QString slashed = QStringLiteral("story_第十章 上/下_9");
+    const QString plain = QStringLiteral("story_第三章_12");
+    QCOMPARE(m_config->childKeys(ConfigKeys::BookmarkGroup), QStringList{plain});
+    const QStringList keys = m_config->allKeys(ConfigKeys::BookmarkGroup);
+    QCOMPARE(keys, QStringList({plain, slashed}));
+    QCOMPARE(keys.last().split(QLatin1Char('_'), Qt::SkipEmptyParts),
+             QStringList(
+                 {QStringLiteral("story"), QStringLiteral("第十章 上/下"), QStringLiteral("9")}));
+    QCOMPARE(m_config->value(ConfigKeys::BookmarkGroup, slashed).toString(),
+             QStringLiteral("20240102120000"));
+
+    m_config->removeKey(ConfigKeys::BookmarkGroup, slashed);
+    QCOMPARE(m_config->allKeys(ConfigKeys::BookmarkGroup), QStringList{plain});
+    QCOMPARE(readSettingsFile(),
+             QByteArray("[Bookmark]\nstory_%U7B2C%U4E09%U7AE0_12=20240101120000\n"));
+}
+
+void TestReaderConfig::plainKeyUnchangedOnDisk()
+{
+    writeSettingsFile("[Reading]\nstory=7\n\n[Library]\nstory=/books/story.txt\n");
+    QCOMPARE(m_config->bookPosition(QStringLiteral("story")), 7);
+    QVERIFY(m_config->setBookPosition(QStringLiteral("story"), 8));
+    const QByteArray ini = readSettingsFile();
+    QVERIFY2(ini.contains("[Reading]\nstory=8\n"), ini.constData());
+    QVERIFY2(ini.contains("[Library]\nstory=/books/story.txt\n"), ini.constData());
+    QCOMPARE(m_config->childKeys(ConfigKeys::ReadingGroup), QStringList{QStringLiteral("story")});
+}
+
+void TestReaderConfig::reservedNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("reserved");
+    for (const QString &key :
+         {ConfigKeys::CurrentBook, ConfigKeys::FontFamily, ConfigKeys::FontSize,
+          ConfigKeys::LineSpace, ConfigKeys::CharacterSpace, ConfigKeys::ParagraphSpace,
+          ConfigKeys::RemoveEmptyLine, ConfigKeys::DarkMode, ConfigKeys::TextColorR,
+          ConfigKeys::TextColorG, ConfigKeys::TextColorB, ConfigKeys::TextColorA,
+          ConfigKeys::BackgroundColorR, ConfigKeys::BackgroundColorG, ConfigKeys::BackgroundColorB,
+          ConfigKeys::BackgroundColorA, ConfigKeys::ChineseScript})
+        QTest::newRow(qPrintable(key)) << key << true;
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("book") << QStringLiteral("story") << false;
+    QTest::newRow("other case") << QStringLiteral("fontsize") << false;
+    QTest::newRow("longer") << QStringLiteral("DarkModeNovel") << false;
+    QTest::newRow("group name") << QStringLiteral("Reading") << false;
+}
+
+void TestReaderConfig::reservedNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, reserved);
+    QCOMPARE(ReaderConfig::isReservedReadingKey(name), reserved);
+
+    writeSettingsFile("[Reading]\nCurrentBook=story\nFontSize=15\nLineSpace=2\nDarkMode=true\n"
+                      "TextColorR=9\n");
+    const QByteArray before = readSettingsFile();
+    QCOMPARE(m_config->setBookPosition(name, 3), !reserved);
+    if (reserved) {
+        QCOMPARE(m_config->bookPosition(name), 0);
+        QCOMPARE(readSettingsFile(), before);
+    } else {
+        QCOMPARE(m_config->bookPosition(name), 3);
+    }
+}
+
+void TestReaderConfig::reservedNameKeepsSetting()
+{
+    writeSettingsFile("[Reading]\nFontSize=15\nLineSpace=2\nTextColorR=9\n");
+    QVERIFY(!m_config->setBookPosition(ConfigKeys::FontSize, 3));
+    QVERIFY(!m_config->setBookPosition(ConfigKeys::LineSpace, 1));
+    QCOMPARE(m_config->bookPosition(ConfigKeys::FontSize), 0);
+    QCOMPARE(m_config->bookPosition(ConfigKeys::TextColorR), 0);
+    QCOMPARE(m_config->value(ConfigKeys::ReadingGroup, ConfigKeys::FontSize).toDouble(), 15.0);
+    QCOMPARE(m_config->lineSpace(), 2.0);
+    QCOMPARE(m_config->textColor(), QColor(9, 0, 0));
+}
+
+void TestReaderConfig::chineseScript()
+{
+    QCOMPARE(m_config->chineseScript(), QStringLiteral("AsWritten"));
+    writeSettingsFile("[Reading]\nChineseScript=Traditional\n");
+    QCOMPARE(m_config->chineseScript(), QStringLiteral("Traditional"));
+    // A book of that name keeps no page there, and leaves the setting alone.
+    QVERIFY(!m_config->setBookPosition(ConfigKeys::ChineseScript, 4));
+    QCOMPARE(m_config->chineseScript(), QStringLiteral("Traditional"));
+}
+
+// The place in a page: its own group, the book name as the key exactly, "page:offset".
+void TestReaderConfig::placeRoundTrip_data()
+{
+    QTest::addColumn<QString>("book");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("plain") << QStringLiteral("story") << QByteArray("story=3:1200");
+    QTest::newRow("named like a reading key")
+        << QStringLiteral("CurrentBook") << QByteArray("CurrentBook=3:1200");
+    QTest::newRow("named like the group")
+        << QStringLiteral("Offset") << QByteArray("Offset=3:1200");
+    QTest::newRow("Chinese") << QStringLiteral("呼兰河传")
+                             << QByteArray("%U547C%U5170%U6CB3%U4F20=3:1200");
+}
+
+void TestReaderConfig::placeRoundTrip()
+{
+    QFETCH(QString, book);
+    QFETCH(QByteArray, line);
+    writeSettingsFile("[Reading]\nCurrentBook=story\nstory=3\n");
+    QVERIFY(m_config->setBookPlace(book, 3, 1200));
+    const ReaderConfig::Place place = m_config->bookPlace(book);
+    QVERIFY(place.valid);
+    QCOMPARE(place.page, 3);
+    QCOMPARE(place.offset, 1200);
+    const QByteArray ini = readSettingsFile();
+    QVERIFY2(ini.contains("[Offset]\n" + line + "\n"), ini.constData());
+    // Nothing else moved.
+    QVERIFY2(ini.contains("[Reading]\nCurrentBook=story\nstory=3\n"), ini.constData());
+    QCOMPARE(m_config->childKeys(ConfigKeys::OffsetGroup), QStringList{book});
+}
+
+void TestReaderConfig::storedPlaceRead_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("offset");
+    QTest::newRow("page and offset") << QByteArray("4:250") << true << 4 << 250;
+    QTest::newRow("top of page 0") << QByteArray("0:0") << true << 0 << 0;
+    QTest::newRow("no offset") << QByteArray("4") << false << 0 << 0;
+    QTest::newRow("no page") << QByteArray(":250") << false << 0 << 0;
+    QTest::newRow("negative") << QByteArray("4:-5") << false << 0 << 0;
+    QTest::newRow("words") << QByteArray("four:ten") << false << 0 << 0;
+    QTest::newRow("too large") << QByteArray("4:99999999999") << false << 0 << 0;
+}
+
+void TestReaderConfig::storedPlaceRead()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, valid);
+    QFETCH(int, page);
+    QFETCH(int, offset);
+    writeSettingsFile("[Offset]\nstory=" + stored + "\n");
+    const ReaderConfig::Place place = m_config->bookPlace(QStringLiteral("story"));
+    QCOMPARE(place.valid, valid);
+    QCOMPARE(place.page, page);
+    QCOMPARE(place.offset, offset);
+    QVERIFY(!m_config->bookPlace(QString()).valid);
+    QVERIFY(!m_config->setBookPlace(QString(), 1, 1));
+}
+
+void TestReaderConfig::corruptFileGivesDefaults()
+{
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage.append(char((i * 131 + 7) & 0xff));
+    garbage.append(QByteArray("\x00\xff\xfe[\x80=\n", 7));
+    writeSettingsFile(garbage);
+
+    QCOMPARE(m_config->windowSize(), QSize(1000, 600));
+    QCOMPARE(m_config->statusbarState(), 1);
+    QCOMPARE(m_config->darkMode(), false);
+    QCOMPARE(m_config->textColor(), QColor(0, 0, 0, 255));
+    QCOMPARE(m_config->backgroundColor(), QColor(204, 250, 226, 255));
+    QCOMPARE(m_config->searchEngine(), QStringLiteral("Baidu"));
+    QCOMPARE(m_config->currentBook(), QString());
+
+    // The reader is not stuck with the damage: new settings are kept.
+    m_config->setCurrentBook(QStringLiteral("story"));
+    QCOMPARE(m_config->currentBook(), QStringLiteral("story"));
+}
+
+void TestReaderConfig::unwritableLocationLosesWritesQuietly()
+{
+    // A directory where the file belongs cannot be written, whoever runs the test.
+    QVERIFY(QDir().mkpath(settingsFile()));
+
+    m_config->setTextColor(QColor(1, 2, 3, 4));
+    m_config->setCurrentBook(QStringLiteral("story"));
+    m_config->addBook(makeFile(QStringLiteral("story.txt")));
+    QVERIFY(m_config->setBookPosition(QStringLiteral("story"), 4));
+
+    QCOMPARE(m_config->textColor(), QColor(0, 0, 0, 255));
+    QCOMPARE(m_config->currentBook(), QString());
+    QCOMPARE(m_config->bookPosition(QStringLiteral("story")), 0);
+    QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
+    QVERIFY(m_config->childKeys(ConfigKeys::HistoryGroup).isEmpty());
+
+    QVERIFY(QFileInfo(settingsFile()).isDir());
+    QVERIFY(QDir(settingsFile()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    QCOMPARE(QDir(settingsDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("quorvel-bramoli.conf")});
+}
+
+QTEST_GUILESS_MAIN(TestReaderConfig)
+#include "tst_readerconfig.moc"
