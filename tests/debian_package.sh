@@ -5,9 +5,9 @@
 # the installed files, the launcher for text/plain, dependencies this system can meet, and a
 # program that answers --version and, on an X display, starts and opens a book. Installs nothing.
 # Skips, saying so, without dpkg-buildpackage or the build dependencies.
-# Usage: debian_package.sh SOURCE_DIR SCRATCH_DIR SMOKE_SCRIPT APP_ID
+# Usage: debian_package.sh SOURCE_DIR SCRATCH_DIR SMOKE_SCRIPT APP_ID [QT_PLATFORM_PLUGIN_DIR]
 set -u
-source=$1 scratch=$2 smoke=$3 id=$4
+source=$1 scratch=$2 smoke=$3 id=$4 platforms=${5:-}
 status=0
 fail() {
     echo "FAIL: $*"
@@ -84,6 +84,13 @@ desktop="$root/usr/share/applications/$id.desktop"
 grep -q '^MimeType=\(.*;\)\?text/plain;' "$desktop" || fail "the launcher does not list text/plain"
 grep -q '^Exec=quorvel-bramoli %f$' "$desktop" || fail "the launcher does not pass a file"
 
+# DTK's platform plugin and style draw the window's title bar with its buttons; the reader runs
+# without them, on plain X with Qt's own style, so they are recommended rather than required.
+case ", $(dpkg-deb -f "$deb" Recommends)," in
+*", dde-qt5integration,"*) ;;
+*) fail "the package does not recommend dde-qt5integration (DTK's platform plugin and style)" ;;
+esac
+
 # Every dependency is met on this system (a simulation: nothing is installed).
 if command -v apt-get >/dev/null; then
     if ! plan=$(apt-get -s -o Debug::NoLocking=1 install --reinstall "$deb" 2>&1) ||
@@ -97,7 +104,8 @@ program="$root/usr/bin/quorvel-bramoli"
 answer=$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --version 2>&1)
 [ "$answer" = "quorvel-bramoli ${version%-*}" ] || fail "the packaged program says '$answer'"
 if [ -n "${DISPLAY:-}" ]; then
-    "$smoke" "$program" "$root/usr/share/quorvel-bramoli/sample/qingshan.txt" "$scratch/smoke" ||
+    "$smoke" "$program" "$root/usr/share/quorvel-bramoli/sample/qingshan.txt" "$scratch/smoke" \
+        "$platforms" ||
         fail "the packaged program did not start"
 else
     echo "NOTE: no X display; the packaged program was not started"

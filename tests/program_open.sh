@@ -6,11 +6,19 @@
 # Usage: program_open.sh PROGRAM SAMPLE_BOOK SCRATCH_DIR
 set -u
 program=$1 book=$2 scratch=$3
+# shellcheck source=tests/program_windows.sh
+. "$(dirname "$0")/program_windows.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
     echo "SKIP: no X display (the quick start runs the tests under a virtual X server)"
     exit 0
 fi
+for tool in xdotool xwininfo; do
+    if ! command -v $tool >/dev/null; then
+        echo "SKIP: $tool is not installed (bash tools/quickstart.sh test installs it)"
+        exit 0
+    fi
+done
 
 rm -rf "$scratch"
 mkdir -p "$scratch/config" "$scratch/cache" "$scratch/home" "$scratch/books"
@@ -42,12 +50,18 @@ grep -qxF "second%20book=$scratch/books/second book.txt" "$conf" ||
     fail "second book.txt is not in the library"
 stop
 
-# A missing file: the program runs, and stores nothing.
+# A missing file: the program runs, says so in a box beside its window, and stores nothing. The
+# box is shown once the file has been dealt with, so what is stored by then is all there is.
 rm -rf "$scratch/config"
 "$program" "$scratch/books/missing.txt" >"$scratch/out.txt" 2>&1 &
 pid=$!
-sleep 3
-kill -0 "$pid" 2>/dev/null || fail "the program did not keep running after a missing file"
+window_and_box() { shows_windows "$pid" 2 || ! kill -0 "$pid" 2>/dev/null; }
+wait_until 30 window_and_box
+if ! kill -0 "$pid" 2>/dev/null; then
+    fail "the program did not keep running after a missing file"
+elif ! shows_windows "$pid" 2; then
+    fail "no window and box came up for a missing file (windows: $(reader_windows "$pid" | wc -l))"
+fi
 stop
 if [ -f "$conf" ] && grep -q -e missing -e CurrentBook "$conf"; then
     fail "a missing file left settings behind"

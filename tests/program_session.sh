@@ -9,15 +9,19 @@
 # Usage: program_session.sh PROGRAM CLOSE_TOOL SAMPLE_BOOK SCRATCH_DIR
 set -u
 program=$1 close_tool=$2 book=$3 scratch=$4
+# shellcheck source=tests/program_windows.sh
+. "$(dirname "$0")/program_windows.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
     echo "SKIP: no X display (the quick start runs the tests under a virtual X server)"
     exit 0
 fi
-if ! command -v xdotool >/dev/null; then
-    echo "SKIP: xdotool is not installed (bash tools/quickstart.sh test installs it)"
-    exit 0
-fi
+for tool in xdotool xwininfo; do
+    if ! command -v $tool >/dev/null; then
+        echo "SKIP: $tool is not installed (bash tools/quickstart.sh test installs it)"
+        exit 0
+    fi
+done
 
 rm -rf "$scratch"
 mkdir -p "$scratch/config/quorvel" "$scratch/cache" "$scratch/home"
@@ -60,18 +64,18 @@ trap cleanup EXIT
 "$program" >"$scratch/out.txt" 2>"$scratch/err.txt" &
 reader=$!
 
-window=""
-for _ in $(seq 1 150); do
-    window=$(xdotool search --onlyvisible --pid "$reader" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    kill -0 "$reader" 2>/dev/null || break
-    sleep 0.2
-done
-if [ -z "$window" ]; then
+# The main window: focused, closed and told apart from a box by its outermost window, clicked in
+# through the window it holds (see program_windows.sh).
+running() { kill -0 "$reader" 2>/dev/null; }
+one_window() { shows_windows "$reader" 1 || ! running; }
+wait_until 30 one_window
+window=$(reader_windows "$reader")
+if ! running || [ -z "$window" ]; then
     fail "the reader's window did not appear"
     cat "$scratch/err.txt"
     exit 1
 fi
+content=$(content_window "$reader" "$window")
 
 # The position stored for the book, as the settings file holds it.
 position() { sed -n 's/^sessionbook=\([0-9]*\)$/\1/p' "$conf" | tail -n 1; }
@@ -85,14 +89,12 @@ wait_for_position() {
 
 # The window has opened its book when the opening is in the history; keys typed before that,
 # or while the pointer is elsewhere on a server without a window manager, may reach nothing.
-for _ in $(seq 1 100); do
-    grep -qE '^[0-9]{14}=sessionbook$' "$conf" && break
-    sleep 0.1
-done
+opened_book() { grep -qE '^[0-9]{14}=sessionbook$' "$conf"; }
+wait_until 30 opened_book || fail "the reader did not open its current book"
+# The pointer over the window and the input focus on it, each waited for by xdotool.
 focus_window() {
-    xdotool mousemove --window "$window" 500 300
+    xdotool mousemove --sync --window "$content" 500 300
     xdotool windowfocus --sync "$window"
-    sleep 1
 }
 
 # Keys typed on the keyboard into the focused window: three pages on, one back. A first key
@@ -118,38 +120,30 @@ wait_for_current() {
     done
     return 1
 }
-others() { xdotool search --onlyvisible --pid "$reader" 2>/dev/null | grep -vx "$window"; }
-xdotool mousemove --window "$window" 100 65 click 1
+# The reader's other windows: the main window's frame and the window it holds are one window.
+others() { reader_windows "$reader" | grep -vx "$window"; }
+has_box() { [ -n "$(others)" ]; }
+no_box() { [ -z "$(others)" ]; }
+xdotool mousemove --window "$content" 100 65 click 1
 wait_for_current gone || fail "a click on the first row did not open the missing book"
-box=""
-for _ in $(seq 1 50); do
+if wait_until 5 has_box; then
     box=$(others | head -n 1)
-    [ -n "$box" ] && break
-    sleep 0.1
-done
-if [ -n "$box" ]; then
     xdotool windowfocus --sync "$box"
     xdotool key Return
-    for _ in $(seq 1 50); do
-        [ -z "$(others)" ] && break
-        sleep 0.1
-    done
-    [ -z "$(others)" ] || fail "Return did not close the box"
+    wait_until 5 no_box || fail "Return did not close the box"
 else
     fail "no box said that the file was not found"
 fi
 
 # History entries are keyed by the second of the opening, so an opening within the same second
 # would replace the missing book's entry: wait for that entry, then for the next second.
-history_count() { grep -cE '^[0-9]{14}=gone$' "$conf"; }
-for _ in $(seq 1 50); do
-    [ "$(history_count)" -ge 2 ] && break
-    sleep 0.1
-done
-sleep 1.1
+last_gone() { sed -n 's/^\([0-9]\{14\}\)=gone$/\1/p' "$conf" | sort | tail -n 1; }
+gone_opened() { [ "$(grep -cE '^[0-9]{14}=gone$' "$conf")" -ge 2 ]; }
+wait_until 5 gone_opened
+wait_until 5 second_passed "$(last_gone)"
 
 # Back to the book by its row: it opens where it was left, and reading goes on.
-xdotool mousemove --window "$window" 100 95 click 1
+xdotool mousemove --window "$content" 100 95 click 1
 wait_for_current sessionbook || fail "a click on the second row did not open the book"
 focus_window
 xdotool key Right

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Test aid: asks a window to close as a window manager does, with the WM_DELETE_WINDOW message,
 // so that the program goes through its own close handling. The virtual X server of the tests
-// runs no window manager.
+// runs no window manager. Give it the window a window manager would manage: under DTK's platform
+// plugin that is the frame window that holds the one Qt draws in (both take the message).
 // Usage: quorvel-close-window WINDOW_ID
 #include <X11/Xlib.h>
 

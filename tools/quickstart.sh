@@ -22,15 +22,17 @@ esac
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build"
 
-# The fourth line serves the tests of the desktop files and of the Debian package, the last
-# the fuzz build (clang with libFuzzer) and the test that drives the real window (xdotool, and
-# X's library for the tool that sends a window manager's close request).
+# The third line is DTK's platform plugin and style (dde-qt5integration, which libdtkwidget5 only
+# recommends): without it the window runs on plain X in Qt's own style, with no buttons in its
+# title bar. The fifth line serves the tests of the desktop files and of the Debian package, the
+# last the fuzz build (clang with libFuzzer) and the tests that drive the real window (xdotool and
+# xwininfo, and X's library for the tool that sends a window manager's close request).
 packages=(build-essential cmake pkg-config
     qtbase5-dev qttools5-dev qttools5-dev-tools
-    libdtkwidget-dev libdtkgui-dev libdtkcore-dev libopencc-dev libopencc-data
+    libdtkwidget-dev libdtkgui-dev libdtkcore-dev libopencc-dev libopencc-data dde-qt5integration
     xvfb xauth fonts-wqy-microhei clang-format qttranslations5-l10n
     appstream desktop-file-utils debhelper
-    clang-14 libclang-rt-14-dev llvm-14 xdotool libx11-dev)
+    clang-14 libclang-rt-14-dev llvm-14 xdotool x11-utils libx11-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -103,12 +105,25 @@ CurrentBook=qingshan
 ToolbarState=1
 CONF
 export HOME="$profile/home" XDG_CONFIG_HOME="$profile/config" XDG_CACHE_HOME="$profile/cache"
+# The picture is taken once the window is on the screen and has opened the book (its opening is
+# in the history), or after half a minute without.
 xvfb-run -a -s "-screen 0 1280x800x24 -noreset" bash -c '
     "$1/src/quorvel-bramoli" &
     reader=$!
-    sleep 5
+    for _ in $(seq 1 300); do
+        kill -0 $reader 2>/dev/null || break
+        if [ -n "$(xdotool search --onlyvisible --pid $reader 2>/dev/null)" ] &&
+            grep -qE "^[0-9]{14}=qingshan$" "$2"; then
+            break
+        fi
+        sleep 0.1
+    done
+    if ! kill -0 $reader 2>/dev/null; then
+        echo "quickstart: the reader ended before its window could be seen" >&2
+        exit 1
+    fi
     "$1/tools/quorvel-screenshot" "$1/screenshot.png"
     kill $reader
     wait $reader 2>/dev/null || true
-' _ "$build"
+' _ "$build" "$profile/config/quorvel/quorvel-bramoli.conf"
 echo "The reader ran under a virtual X server; its window is in $build/screenshot.png"
