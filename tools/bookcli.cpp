@@ -11,6 +11,8 @@
 #include <QTextCodec>
 
 #include "core/book/bookbrowser.h"
+#include "core/cleaning/cleaningrulesjson.h"
+#include "core/cleaning/textcleaner.h"
 #include "core/settings/readerconfig.h"
 #include "core/encoding/bookencoding.h"
 
@@ -29,7 +31,7 @@ enum ExitCode { Opened = 0, CannotOpen = 1, UsageError = 2 };
 
 const char *const Usage =
     "usage: quorvel-bramoli-book [--encoding UTF-8|GBK|Big5|UTF-16] [--headings standard|labels] "
-    "toc FILE | page FILE N | preview FILE N BYTES";
+    "[--clean RULES.json] toc FILE | page FILE N | preview FILE N BYTES";
 
 // Standard output carries only the data; the engine's debug lines would corrupt it, and
 // its warnings belong to standard error.
@@ -170,6 +172,8 @@ bool toNumber(const QString &text, int *number)
 struct Choices {
     QString encoding;
     QString headings;
+    // A JSON file of cleaning rules, applied to the text of "page" and "preview".
+    QString cleanRules;
 };
 
 bool takeOptions(QStringList &args, Choices *choices)
@@ -189,6 +193,8 @@ bool takeOptions(QStringList &args, Choices *choices)
             if (known == encodings.cend())
                 return false;
             choices->encoding = *known;
+        } else if (option == QLatin1String("--clean")) {
+            choices->cleanRules = value;
         } else if (option == QLatin1String("--headings") && rules.contains(value)) {
             choices->headings = value;
         } else {
@@ -197,6 +203,35 @@ bool takeOptions(QStringList &args, Choices *choices)
         args.erase(args.begin() + 1, args.begin() + 3);
     }
     return true;
+}
+
+// The rules of a cleaning rules file (those switched on apply); false, with the reason on
+// standard error, for a file that cannot be read or is refused.
+bool readCleaningRules(const QString &path, QVector<CleaningRule> *rules)
+{
+    QFile file(path);
+    QString error;
+    if (!file.open(QIODevice::ReadOnly))
+        error = QStringLiteral("cannot be read");
+    else if (!CleaningRulesJson::read(file.readAll(), rules, &error))
+        error = QStringLiteral("refused: ") + error;
+    if (error.isEmpty())
+        return true;
+    std::fprintf(stderr, "quorvel-bramoli-book: %s: %s\n", path.toLocal8Bit().constData(),
+                 error.toLocal8Bit().constData());
+    return false;
+}
+
+// A page's text as the reader shows it with these rules; the rules it stopped on standard error.
+QString cleaned(const QString &text, const QVector<CleaningRule> &rules, const QString &book)
+{
+    if (rules.isEmpty())
+        return text;
+    const CleanedText result = TextCleaner(rules, book).cleanPage(text);
+    for (const CleanedText::StoppedRule &stopped : result.stoppedRules())
+        std::fprintf(stderr, "quorvel-bramoli-book: %s\n",
+                     stopped.message().toLocal8Bit().constData());
+    return result.text();
 }
 
 } // namespace
@@ -216,6 +251,9 @@ int main(int argc, char *argv[])
                          : command == QLatin1String("preview") ? 5
                                                                : -1;
     if (expected < 0 || args.size() != expected)
+        return usage();
+    if (!choices.cleanRules.isEmpty() && command != QLatin1String("page") &&
+        command != QLatin1String("preview"))
         return usage();
     int index = 0;
     int byteCount = 0;
@@ -237,6 +275,9 @@ int main(int argc, char *argv[])
     const QString name = info.baseName();
     if (name.isEmpty())
         return fail(path, "the file name gives no book name");
+    QVector<CleaningRule> rules;
+    if (!choices.cleanRules.isEmpty() && !readCleaningRules(choices.cleanRules, &rules))
+        return CannotOpen;
 
     // A throw-away profile: the user's own library, history and positions stay untouched.
     const QString inMemory = profileTemplate();
@@ -267,9 +308,9 @@ int main(int argc, char *argv[])
     if (!opened)
         code = fail(path, "cannot be opened as a book");
     else if (command == QLatin1String("page"))
-        writeOut(book.pageContent(index).toUtf8());
+        writeOut(cleaned(book.pageContent(index), rules, name).toUtf8());
     else if (command == QLatin1String("preview"))
-        writeOut(book.pagePreview(index, byteCount).toUtf8());
+        writeOut(cleaned(book.pagePreview(index, byteCount), rules, name).toUtf8());
     std::fflush(stdout);
 #ifndef QB_SANITIZED
     // Everything is said: the process ends here rather than take the page table apart title by
