@@ -11,6 +11,11 @@
 #include <QTextCodec>
 
 #include "core/book/bookbrowser.h"
+#include "core/chapters/chaptercutter.h"
+#include "core/chapters/chapterrule.h"
+#include "core/chapters/chapterrulepicker.h"
+#include "core/chapters/rulepager.h"
+#include "core/settings/chapterrulestore.h"
 #include "core/cleaning/cleaningrulesjson.h"
 #include "core/cleaning/textcleaner.h"
 #include "core/settings/readerconfig.h"
@@ -30,7 +35,8 @@ namespace
 enum ExitCode { Opened = 0, CannotOpen = 1, UsageError = 2 };
 
 const char *const Usage =
-    "usage: quorvel-bramoli-book [--encoding UTF-8|GBK|Big5|UTF-16] [--headings standard|labels] "
+    "usage: quorvel-bramoli-book [--encoding UTF-8|GBK|Big5|UTF-16] [--headings RULE] "
+    "[--chapter-limit CHARACTERS] "
     "[--clean RULES.json] toc FILE | page FILE N | preview FILE N BYTES";
 
 // Standard output carries only the data; the engine's debug lines would corrupt it, and
@@ -172,14 +178,92 @@ bool toNumber(const QString &text, int *number)
 struct Choices {
     QString encoding;
     QString headings;
+    // Any other rule asked for: paged by it instead of the book engine's own choice.
+    bool ruleGiven = false;
+    ChapterRule rule;
+    int chapterLimit = ChapterRuleKeys::DefaultChapterLimit;
     // A JSON file of cleaning rules, applied to the text of "page" and "preview".
     QString cleanRules;
 };
 
+// A rule by its key (every built-in's: standard, labels, wide, brackets, english, numbered) or
+// one of the user's by its key or name, read from the user's own settings without writing them.
+bool chooseRule(const QString &name, Choices *choices)
+{
+    bool found = false;
+    ChapterRule rule = ChapterRule::builtIn(name, &found);
+    if (!found) {
+        const QSettings settings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
+        QList<ChapterRule> own;
+        ChapterRuleStore::parseJson(
+            settings.value(ChapterRuleKeys::Group + QLatin1Char('/') + ChapterRuleKeys::UserRules)
+                .toString()
+                .toUtf8(),
+            &own, nullptr);
+        for (const ChapterRule &r : qAsConst(own)) {
+            if (!found && (r.key == name || r.name == name)) {
+                rule = r;
+                found = true;
+            }
+        }
+    }
+    if (!found)
+        return false;
+    if (rule.usesHeadingScanner()) {
+        choices->headings = rule.key; // stored for the book as the reader stores it
+    } else {
+        choices->rule = rule;
+        choices->ruleGiven = true;
+    }
+    return true;
+}
+
+// The pages by the rule asked for, or else by the rule a new book gets (picked among the
+// built-ins by their score on the start of the book), then with the long chapters cut. Says on
+// standard error which rule it was; a rule that is stopped leaves the book engine's pages.
+void pageByRule(BookBrowser &book, const QString &path, const Choices &choices)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const ChapterRule engineRule =
+        ChapterRule::builtIn(book.headingRule == HeadingRule::Labels ? ChapterRule::LabelsKey
+                                                                     : ChapterRule::StandardKey);
+    ChapterRule rule = engineRule;
+    const char *how = "chosen";
+    if (choices.ruleGiven) {
+        rule = choices.rule;
+    } else if (choices.headings.isEmpty()) {
+        how = "picked";
+        const RuleChoice choice =
+            ChapterRulePicker::pick(file, book.textCodec, book.bookName, ChapterRule::builtIns());
+        if (!choice.standardFamily)
+            rule = ChapterRule::builtIn(choice.key);
+    }
+    ChapterPages pages;
+    pages.titles = book.pageTitles;
+    pages.positions = book.pagePositions;
+    if (!rule.usesHeadingScanner()) {
+        QString reason;
+        const ChapterPages byRule = RulePager::pageBook(file, book.textCodec, book.bookName, rule,
+                                                        RulePager::defaultOptions(), &reason);
+        if (byRule.titles.isEmpty()) {
+            std::fprintf(stderr, "quorvel-bramoli-book: %s\n", reason.toLocal8Bit().constData());
+            rule = engineRule;
+        } else {
+            pages = byRule;
+        }
+    }
+    pages = ChapterCutter::cut(pages, file, book.textCodec, book.bookName, choices.chapterLimit);
+    book.pageTitles = pages.titles;
+    book.pagePositions = pages.positions;
+    std::fprintf(stderr, "quorvel-bramoli-book: headings: %s (%s)\n",
+                 rule.key.toLocal8Bit().constData(), how);
+}
+
 bool takeOptions(QStringList &args, Choices *choices)
 {
     const QStringList encodings = chosenEncodings();
-    static const QStringList rules = {ConfigKeys::StandardHeadings, ConfigKeys::LabelledHeadings};
     while (args.size() > 1 && args.at(1).startsWith(QLatin1String("--"))) {
         const QString option = args.at(1);
         if (args.size() < 3)
@@ -195,8 +279,14 @@ bool takeOptions(QStringList &args, Choices *choices)
             choices->encoding = *known;
         } else if (option == QLatin1String("--clean")) {
             choices->cleanRules = value;
-        } else if (option == QLatin1String("--headings") && rules.contains(value)) {
-            choices->headings = value;
+        } else if (option == QLatin1String("--headings")) {
+            if (!chooseRule(value, choices))
+                return false;
+        } else if (option == QLatin1String("--chapter-limit")) {
+            bool ok = false;
+            choices->chapterLimit = value.toInt(&ok);
+            if (!ok || choices->chapterLimit < 0)
+                return false;
         } else {
             return false;
         }
@@ -302,6 +392,8 @@ int main(int argc, char *argv[])
     BookBrowser book{name};
 
     const bool opened = book.textCodec && !book.pageTitles.isEmpty();
+    if (opened)
+        pageByRule(book, path, choices);
     if (command == QLatin1String("toc"))
         writeTableOfContents(book);
     int code = Opened;
