@@ -18,6 +18,8 @@
 #include "core/settings/chapterrulestore.h"
 #include "core/cleaning/cleaningrulesjson.h"
 #include "core/cleaning/textcleaner.h"
+#include "core/export/bookexport.h"
+#include "core/script/chineseconverter.h"
 #include "core/settings/readerconfig.h"
 #include "core/encoding/bookencoding.h"
 
@@ -37,7 +39,8 @@ enum ExitCode { Opened = 0, CannotOpen = 1, UsageError = 2 };
 const char *const Usage =
     "usage: quorvel-bramoli-book [--encoding UTF-8|GBK|Big5|UTF-16] [--headings RULE] "
     "[--chapter-limit CHARACTERS] "
-    "[--clean RULES.json] toc FILE | page FILE N | preview FILE N BYTES";
+    "[--script simplified|traditional] "
+    "[--clean RULES.json] toc FILE | page FILE N | preview FILE N BYTES | epub FILE OUT.epub";
 
 // Standard output carries only the data; the engine's debug lines would corrupt it, and
 // its warnings belong to standard error.
@@ -182,8 +185,9 @@ struct Choices {
     bool ruleGiven = false;
     ChapterRule rule;
     int chapterLimit = ChapterRuleKeys::DefaultChapterLimit;
-    // A JSON file of cleaning rules, applied to the text of "page" and "preview".
+    // A JSON file of cleaning rules, applied to the text of "page", "preview" and "epub".
     QString cleanRules;
+    TextScript::Script script = TextScript::AsWritten;
 };
 
 // A rule by its key (every built-in's: standard, labels, wide, brackets, english, numbered) or
@@ -287,12 +291,77 @@ bool takeOptions(QStringList &args, Choices *choices)
             choices->chapterLimit = value.toInt(&ok);
             if (!ok || choices->chapterLimit < 0)
                 return false;
+        } else if (option == QLatin1String("--script") && (value == QLatin1String("simplified") ||
+                                                           value == QLatin1String("traditional"))) {
+            choices->script = value == QLatin1String("simplified") ? TextScript::Simplified
+                                                                   : TextScript::Traditional;
         } else {
             return false;
         }
         args.erase(args.begin() + 1, args.begin() + 3);
     }
     return true;
+}
+
+// The export's options may also follow its arguments ("epub FILE OUT.epub --script traditional"):
+// they are moved in front of the command, in their order. The other commands take them first only.
+void optionsFirst(QStringList &args)
+{
+    int command = 1;
+    while (command + 1 < args.size() && args.at(command).startsWith(QLatin1String("--")))
+        command += 2;
+    if (args.value(command) != QLatin1String("epub"))
+        return;
+    QStringList options;
+    for (int i = command + 1; i + 1 < args.size();) {
+        if (args.at(i).startsWith(QLatin1String("--"))) {
+            options << args.takeAt(i);
+            options << args.takeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    for (int i = options.size() - 1; i >= 0; --i)
+        args.insert(1, options.at(i));
+}
+
+// A text as the reader shows it: cleaned by the rules (those stopped are named on standard
+// error), then in the script asked for.
+QString shownText(const CleanedText &cleaned, TextScript::Script script)
+{
+    for (const CleanedText::StoppedRule &stopped : cleaned.stoppedRules())
+        std::fprintf(stderr, "quorvel-bramoli-book: %s\n",
+                     stopped.message().toLocal8Bit().constData());
+    return script == TextScript::AsWritten ? cleaned.text()
+                                           : ChineseConverter::convert(cleaned.text(), script);
+}
+
+// The book as the reader shows it, written to `target`; 0 when written.
+int exportEpub(const BookBrowser &book, const QString &path, const QString &target,
+               TextScript::Script script, const QVector<CleaningRule> &rules)
+{
+    if (script != TextScript::AsWritten && !ChineseConverter::isAvailable(script))
+        return fail(path, "the script conversion is not available (OpenCC data missing)");
+    BookExport source;
+    source.bookName = book.bookName;
+    source.path = path;
+    source.codec = book.textCodec;
+    source.pageTitles = book.pageTitles;
+    source.pagePositions = book.pagePositions;
+    source.script = script;
+    const TextCleaner cleaner(rules, book.bookName);
+    if (script != TextScript::AsWritten || cleaner.cleansText())
+        source.pageText = [&cleaner, script](const QString &text) {
+            return shownText(cleaner.cleanPage(text), script);
+        };
+    if (script != TextScript::AsWritten || cleaner.cleansTitles())
+        source.titleText = [&cleaner, script](const QString &title) {
+            return shownText(cleaner.cleanTitle(title), script);
+        };
+    const EpubResult result = exportBookAsEpub(source, target);
+    if (result.status != EpubResult::Written)
+        return fail(target, result.error.toLocal8Bit().constData());
+    return Opened;
 }
 
 // The rules of a cleaning rules file (those switched on apply); false, with the reason on
@@ -331,6 +400,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(messageToStderr);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
+    optionsFirst(args);
     Choices choices;
     if (!takeOptions(args, &choices))
         return usage();
@@ -339,15 +409,16 @@ int main(int argc, char *argv[])
     const int expected = command == QLatin1String("toc")       ? 3
                          : command == QLatin1String("page")    ? 4
                          : command == QLatin1String("preview") ? 5
+                         : command == QLatin1String("epub")    ? 4
                                                                : -1;
     if (expected < 0 || args.size() != expected)
         return usage();
     if (!choices.cleanRules.isEmpty() && command != QLatin1String("page") &&
-        command != QLatin1String("preview"))
+        command != QLatin1String("preview") && command != QLatin1String("epub"))
         return usage();
     int index = 0;
     int byteCount = 0;
-    if (expected >= 4 && !toNumber(args.at(3), &index))
+    if (expected >= 4 && command != QLatin1String("epub") && !toNumber(args.at(3), &index))
         return usage();
     if (expected == 5 && (!toNumber(args.at(4), &byteCount) || byteCount < 0))
         return usage();
@@ -403,6 +474,8 @@ int main(int argc, char *argv[])
         writeOut(cleaned(book.pageContent(index), rules, name).toUtf8());
     else if (command == QLatin1String("preview"))
         writeOut(cleaned(book.pagePreview(index, byteCount), rules, name).toUtf8());
+    else if (command == QLatin1String("epub"))
+        code = exportEpub(book, path, args.at(3), choices.script, rules);
     std::fflush(stdout);
 #ifndef QB_SANITIZED
     // Everything is said: the process ends here rather than take the page table apart title by
