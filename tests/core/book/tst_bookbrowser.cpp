@@ -9,8 +9,10 @@
 #include <QtTest>
 
 #include "core/book/bookbrowser.h"
-#include "messagecapture.h"
+#include "core/encoding/bookencoding.h"
+#include "core/encoding/gbkbookcodec.h"
 #include "core/settings/readerconfig.h"
+#include "messagecapture.h"
 
 #include <cmath>
 #include <limits>
@@ -26,6 +28,13 @@ QByteArray u8(const char16_t *text)
 QString str(const char16_t *text)
 {
     return QString::fromUtf16(text);
+}
+
+// A codec by the name a table gives; the GBK books' codec is known to Qt once made.
+QTextCodec *codecNamed(const QByteArray &name)
+{
+    QTextCodec *gbk = GbkBookCodec::instance();
+    return name == gbk->name() ? gbk : QTextCodec::codecForName(name);
 }
 
 // Ten pages: the preamble and nine chapters.
@@ -76,6 +85,7 @@ private slots:
     void headingRule();
     void otherEncodings_data();
     void otherEncodings();
+    void gb18030TextInAGbkBook();
     void chosenEncoding();
     void pageAtByte();
 
@@ -193,7 +203,7 @@ void TestBookBrowser::paging_data()
     QTest::newRow("GBK") << "gbk"
                          << QTextCodec::codecForName("GBK")->fromUnicode(
                                 str(u"序\n第一章 开端\n正文\n"))
-                         << QByteArray("GBK") << QStringList{first, str(u"第一章 开端")}
+                         << QByteArray("GB18030-GBK") << QStringList{first, str(u"第一章 开端")}
                          << QList<qint64>{0, 3};
     QTest::newRow("no line end at all")
         << "oneline" << u8(u"第一章 无行尾") << QByteArray("UTF-8")
@@ -232,7 +242,7 @@ void TestBookBrowser::paging()
         all += book->pagePreview(
             i,
             int(i + 1 < positions.size() ? positions.at(i + 1) - positions.at(i) : bytes.size()));
-    QCOMPARE(all, QTextCodec::codecForName(codec)->toUnicode(bytes));
+    QCOMPARE(all, codecNamed(codec)->toUnicode(bytes));
 }
 
 void TestBookBrowser::emptyNameOpensCurrentBook()
@@ -657,9 +667,13 @@ void TestBookBrowser::headingRule()
 void TestBookBrowser::otherEncodings_data()
 {
     QTest::addColumn<QString>("codec");
-    QTest::newRow("Big5") << QStringLiteral("Big5-HKSCS");
-    QTest::newRow("UTF-16LE") << QStringLiteral("UTF-16LE");
-    QTest::newRow("UTF-16BE") << QStringLiteral("UTF-16BE");
+    QTest::addColumn<bool>("mark"); // UTF-16: with its byte-order mark in front
+    QTest::newRow("Big5") << QStringLiteral("Big5-HKSCS") << false;
+    QTest::newRow("GBK read as GB18030") << QStringLiteral("GB18030-GBK") << false;
+    QTest::newRow("UTF-16LE") << QStringLiteral("UTF-16LE") << true;
+    QTest::newRow("UTF-16BE") << QStringLiteral("UTF-16BE") << true;
+    QTest::newRow("UTF-16LE without a mark") << QStringLiteral("UTF-16LE") << false;
+    QTest::newRow("UTF-16BE without a mark") << QStringLiteral("UTF-16BE") << false;
 }
 
 // Decided by themselves, paged at the first byte of each heading line, and read page by page
@@ -667,14 +681,16 @@ void TestBookBrowser::otherEncodings_data()
 void TestBookBrowser::otherEncodings()
 {
     QFETCH(QString, codec);
-    QTextCodec *textCodec = QTextCodec::codecForName(codec.toLatin1());
+    QFETCH(bool, mark);
+    QTextCodec *textCodec = codecNamed(codec.toLatin1());
     const QString text = str(u"渡口記\r\n第一回 雨夜\r\n　　那年秋天，雨下得特別久。\r\n"
                              u"第二回 陳家莊\r\n　　天已經全黑了。\r\n");
-    // UTF-16 with its byte-order mark in front.
+    // The UTF-16 encoders write a byte-order mark in front.
     const bool wide = codec.startsWith(QLatin1String("UTF-16"));
-    const QByteArray file = textCodec->fromUnicode(text);
+    const int cut = wide && !mark ? 2 : 0;
+    const QByteArray file = textCodec->fromUnicode(text).mid(cut);
     const auto start = [&](const char16_t *heading) {
-        return qint64(textCodec->fromUnicode(text.left(text.indexOf(str(heading)))).size());
+        return qint64(textCodec->fromUnicode(text.left(text.indexOf(str(heading)))).size() - cut);
     };
 
     const auto book = open(QStringLiteral("ferry"), file);
@@ -699,6 +715,23 @@ void TestBookBrowser::otherEncodings()
 }
 
 // An encoding stored for the book is used whatever the automatic decision would be.
+// GB18030 text in a book decided GBK: characters of four bytes and the euro sign as Windows'
+// GBK (0x80) and GB18030 (A2 E3) write it, in titles and page texts.
+void TestBookBrowser::gb18030TextInAGbkBook()
+{
+    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+    const QByteArray bytes = gb18030->fromUnicode(str(u"序\n第一章 𠀀😀ḿ€\n　　价格五")) + "\x80" +
+                             gb18030->fromUnicode(str(u"。\n第二章 价")) + "\x80\n";
+    const auto book = open(QStringLiteral("gb18030"), bytes);
+    QVERIFY(book);
+    QCOMPARE(encodingName(book->textCodec), QStringLiteral("GBK"));
+    QCOMPARE(QStringList(book->pageTitles),
+             (QStringList{QStringLiteral("First Page"), str(u"第一章 𠀀😀ḿ€"), str(u"第二章 价€")}));
+    QCOMPARE(book->pagePositions, (QList<qint64>{0, 3, 37}));
+    QCOMPARE(book->pageContent(1), str(u"第一章 𠀀😀ḿ€\n　　价格五€。\n"));
+    QCOMPARE(book->pageContent(2), str(u"第二章 价€\n"));
+}
+
 void TestBookBrowser::chosenEncoding()
 {
     const QString name = QStringLiteral("chosen");
@@ -712,7 +745,8 @@ void TestBookBrowser::chosenEncoding()
     config->setBookEncoding(name, QString());
     QVERIFY(config->allKeys(ConfigKeys::EncodingGroup).isEmpty());
     book = std::make_unique<BookBrowser>(name);
-    QCOMPARE(book->textCodec->name(), QByteArray("GBK"));
+    QCOMPARE(encodingName(book->textCodec), QStringLiteral("GBK"));
+    QCOMPARE(book->textCodec, GbkBookCodec::instance());
     QCOMPARE(book->pageTitles.size(), 2);
 }
 
@@ -957,8 +991,10 @@ void TestBookBrowser::preparedPaging()
     QCOMPARE(book.currentPage, fresh.currentPage);
     if (change == QLatin1String("grow"))
         QCOMPARE(book.pageTitles.size(), 11);
-    if (change == QLatin1String("encoding") || change == QLatin1String("chosen"))
-        QCOMPARE(book.textCodec->name(), QByteArray("GBK"));
+    if (change == QLatin1String("encoding") || change == QLatin1String("chosen")) {
+        QCOMPARE(encodingName(book.textCodec), QStringLiteral("GBK"));
+        QCOMPARE(book.textCodec, GbkBookCodec::instance());
+    }
     if (labelled) {
         QCOMPARE(book.pageTitles.size(), 3);
         QCOMPARE(book.headingRule, HeadingRule::Labels);
