@@ -76,11 +76,14 @@ BookBrowser::BookBrowser(const QString &name) : bookName(name)
     ReaderConfig *config = ReaderConfig::Instance();
     if (bookName.isEmpty())
         bookName = config->currentBook();
-    if (bookName.isEmpty())
-        return; // no book at all: nothing to look up under an empty key
-    const QString fileName = config->value(ConfigKeys::LibraryGroup, bookName).toString();
-    _loadPosition();
-    _bookPaging(fileName);
+    if (!bookName.isEmpty()) { // else no book at all: nothing to look up under an empty key
+        const QString fileName = config->value(ConfigKeys::LibraryGroup, bookName).toString();
+        _loadPosition();
+        _bookPaging(fileName);
+    }
+    // A paging prepared for a book that did not take it (another one, or this one when it
+    // stopped before its scan) ends now, while the program runs, not at its exit.
+    preparedPaging().reset();
 }
 
 // Loaded as stored, also past the last page (the file may have shrunk), but never above
@@ -253,6 +256,11 @@ void BookBrowser::preparePaging()
     }
     ++_pagingCount;
     preparedPaging() = std::move(job);
+}
+
+bool BookBrowser::_pagingPrepared()
+{
+    return preparedPaging() != nullptr;
 }
 
 // Takes the prepared paging if it was made for this book, file, encoding and rule and the file

@@ -48,9 +48,10 @@ QByteArray tenPages()
 
 } // namespace
 
-// The engine's count of pagings.
+// The engine's count of pagings, and whether a prepared paging is held.
 struct BookBrowserTestAccess {
     static int pagings() { return BookBrowser::_pagingCount; }
+    static bool pagingPrepared() { return BookBrowser::_pagingPrepared(); }
 };
 
 class TestBookBrowser : public QObject
@@ -99,6 +100,8 @@ private slots:
     void reopen();
     void preparedPaging_data();
     void preparedPaging();
+    void preparedPagingEndedByABookThatStops_data();
+    void preparedPagingEndedByABookThatStops();
 
 private:
     std::unique_ptr<BookBrowser> open(const QString &name, const QByteArray &bytes);
@@ -999,6 +1002,46 @@ void TestBookBrowser::preparedPaging()
         QCOMPARE(book.pageTitles.size(), 3);
         QCOMPARE(book.headingRule, HeadingRule::Labels);
     }
+}
+
+void TestBookBrowser::preparedPagingEndedByABookThatStops_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("book left the library meanwhile") << QStringLiteral("unlisted");
+    QTest::newRow("file deleted meanwhile") << QStringLiteral("deleted");
+    QTest::newRow("file replaced by a folder meanwhile") << QStringLiteral("folder");
+    QTest::newRow("no current book meanwhile") << QStringLiteral("none");
+    QTest::newRow("a book without a file made instead") << QStringLiteral("other");
+}
+
+// The paging prepared for the current book ends with the first book made, also when that book
+// stops before its own scan (and so never takes it): not only when the program exits.
+void TestBookBrowser::preparedPagingEndedByABookThatStops()
+{
+    QFETCH(QString, change);
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString name = QStringLiteral("novel");
+    QVERIFY(writeBook(QStringLiteral("novel.txt"), tenPages()));
+    config->setValue(ConfigKeys::LibraryGroup, name, path(name));
+    config->setCurrentBook(name);
+    BookBrowser::preparePaging();
+    QVERIFY(BookBrowserTestAccess::pagingPrepared());
+
+    QString opened; // the current book
+    if (change == QLatin1String("unlisted"))
+        config->removeKey(ConfigKeys::LibraryGroup, name);
+    else if (change == QLatin1String("deleted"))
+        QVERIFY(QFile::remove(path(name)));
+    else if (change == QLatin1String("folder"))
+        QVERIFY(QFile::remove(path(name)) && QDir().mkpath(path(name)));
+    else if (change == QLatin1String("none"))
+        config->setCurrentBook(QString());
+    else
+        opened = QStringLiteral("ghost");
+    MessageCapture capture; // a missing file is logged
+    const BookBrowser book{opened};
+    QVERIFY(book.pageTitles.isEmpty()); // stopped before paging
+    QVERIFY(!BookBrowserTestAccess::pagingPrepared());
 }
 
 QTEST_GUILESS_MAIN(TestBookBrowser)
