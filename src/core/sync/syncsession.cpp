@@ -115,10 +115,12 @@ void SyncSession::reloadSettings()
 {
     const Settings before = m_settings;
     m_client->abortAll();
+    // The book whose exchange was cut off goes again, to the server now set.
     if (m_running) {
         m_running = false;
-        m_retryTimer->stop();
+        m_queue.prepend(m_current);
     }
+    m_retryTimer->stop();
     m_settings = settings(m_config);
     if (before.server != m_settings.server || before.user != m_settings.user) {
         m_password.clear();
@@ -290,7 +292,8 @@ void SyncSession::runNext()
         return;
     m_running = true;
     m_worked = true;
-    runBook(m_queue.takeFirst());
+    m_current = m_queue.takeFirst();
+    runBook(m_current);
 }
 
 QString SyncSession::bookFolder(const QString &fingerprint) const

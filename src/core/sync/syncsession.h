@@ -149,6 +149,7 @@ private:
     int m_lastRetryDelay = 30 * 60 * 1000;
     int m_retryDelay = 30 * 1000;
     QVector<Job> m_queue;
+    Job m_current;
     QString m_openBook;
 
     struct Offer {

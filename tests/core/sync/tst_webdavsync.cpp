@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +64,7 @@ private slots:
     void bookmarksOfBothMachinesMerge();
     void serverStoppedMidPushLosesNothing();
     void wrongPasswordGivesOneMessageAndStoresNothing();
+    void newSettingsMidExchangeLoseNothing();
     void addressOfNoFolderIsReportedOnce();
     void garbageAnswersChangeNothing_data();
     void garbageAnswersChangeNothing();
@@ -381,6 +383,32 @@ void TestWebDavSync::addressOfNoFolderIsReportedOnce()
     SETTLE(study);
     QCOMPARE(problems.count(), 1);
     QCOMPARE(filesOnServer(), QStringList());
+}
+
+void TestWebDavSync::newSettingsMidExchangeLoseNothing()
+{
+    // A server that takes the connection and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    Machine study = machine(QStringLiteral("study"), QStringLiteral("三体.txt"),
+                            serverUrl(silent.serverPort()));
+    study.session->client().setTimeout(60000);
+    study.config->setBookPosition(study.book, 4);
+    study.session->bookClosed(study.book);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 30000);
+    QVERIFY(study.session->isBusy());
+
+    // The user corrects the address while that exchange waits: it goes to the new server.
+    SyncSession::Settings settings = SyncSession::settings(*study.config);
+    settings.server = serverUrl(m_rclone.port());
+    SyncSession::storeSettings(*study.config, settings);
+    study.session->reloadSettings();
+    // Another server: the password is asked again.
+    QVERIFY(!study.session->hasPassword());
+    study.session->setPassword(Password);
+    SETTLE(study);
+    QVERIFY(recordOnServer(study));
+    QCOMPARE(recordOnServer(study)->page, 4);
 }
 
 void TestWebDavSync::garbageAnswersChangeNothing_data()
