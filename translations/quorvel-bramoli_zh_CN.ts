@@ -122,6 +122,223 @@
     </message>
 </context>
 <context>
+    <name>ChapterRule</name>
+    <message>
+        <source>Standard</source>
+        <translation>标准</translation>
+    </message>
+    <message>
+        <source>Headings behind a label</source>
+        <translation>带标签的标题</translation>
+    </message>
+    <message>
+        <source>Wider numerals</source>
+        <translation>更多数字写法</translation>
+    </message>
+    <message>
+        <source>Headings in brackets</source>
+        <translation>括号里的标题</translation>
+    </message>
+    <message>
+        <source>Chapter N</source>
+        <translation>Chapter N（英文章节）</translation>
+    </message>
+    <message>
+        <source>Numbered lines</source>
+        <translation>编号行</translation>
+    </message>
+</context>
+<context>
+    <name>ChapterRuleMatcher</name>
+    <message>
+        <source>The expression does not compile: %1 (at character %2).</source>
+        <translation>表达式无法编译：%1（在第 %2 个字符处）。</translation>
+    </message>
+    <message>
+        <source>The expression is empty.</source>
+        <translation>表达式是空的。</translation>
+    </message>
+    <message>
+        <source>The expression matches an empty line, so every blank line would start a chapter.</source>
+        <translation>这个表达式能匹配空行，每个空行都会成为新的一章。</translation>
+    </message>
+</context>
+<context>
+    <name>ChapterRuleStore</name>
+    <message>
+        <source>The file is not valid JSON: %1 (at byte %2).</source>
+        <translation>文件不是有效的 JSON：%1（在第 %2 字节处）。</translation>
+    </message>
+    <message>
+        <source>Item %1 of the file is not a rule.</source>
+        <translation>文件中的第 %1 项不是规则。</translation>
+    </message>
+    <message>
+        <source>Rule %1 of the file has no name.</source>
+        <translation>文件中的第 %1 条规则没有名称。</translation>
+    </message>
+    <message>
+        <source>Rule %1 of the file (“%2”) has no expression.</source>
+        <translation>文件中的第 %1 条规则（“%2”）没有表达式。</translation>
+    </message>
+    <message>
+        <source>The rule has no name.</source>
+        <translation>规则没有名称。</translation>
+    </message>
+    <message>
+        <source>Rule %1 (“%2”): %3</source>
+        <translation>第 %1 条规则（“%2”）：%3</translation>
+    </message>
+    <message>
+        <source>The rules stored in the settings cannot be read; nothing was imported.</source>
+        <translation>设置中保存的规则无法读取，未导入任何规则。</translation>
+    </message>
+    <message>
+        <source>Rule %1 of the file (“%2”): %3</source>
+        <translation>文件中的第 %1 条规则（“%2”）：%3</translation>
+    </message>
+</context>
+<context>
+    <name>CleanedText</name>
+    <message>
+        <source>The rule &quot;%1&quot; took too long on this page and was not applied.</source>
+        <translation>规则“%1”在本页耗时过长，未予应用。</translation>
+    </message>
+    <message>
+        <source>The rule &quot;%1&quot; would remove all the text and was not applied.</source>
+        <translation>规则“%1”会删除全部文字，未予应用。</translation>
+    </message>
+    <message>
+        <source>The rule &quot;%1&quot; would make this page far longer and was not applied.</source>
+        <translation>规则“%1”会使本页变得过长，未予应用。</translation>
+    </message>
+    <message>
+        <source>Cleaning this page took too long: the rule &quot;%1&quot; and those after it were not applied.</source>
+        <translation>净化本页耗时过长：规则“%1”及其后的规则未予应用。</translation>
+    </message>
+    <message>
+        <source>The pattern of the rule &quot;%1&quot; is not valid; it was not applied.</source>
+        <translation>规则“%1”的查找内容无效，未予应用。</translation>
+    </message>
+</context>
+<context>
+    <name>CleaningRule</name>
+    <message>
+        <source>Site notice: first published at</source>
+        <translation>网站声明：首发于</translation>
+    </message>
+    <message>
+        <source>Site notice: online library with its address</source>
+        <translation>网站声明：在线书库及网址</translation>
+    </message>
+    <message>
+        <source>Site notice: read on your phone at</source>
+        <translation>网站声明：手机阅读网址</translation>
+    </message>
+    <message>
+        <source>QQ group notices</source>
+        <translation>QQ 群广告</translation>
+    </message>
+    <message>
+        <source>&quot;To be continued&quot; notes</source>
+        <translation>“未完待续”字样</translation>
+    </message>
+    <message>
+        <source>Runs of blank lines</source>
+        <translation>连续空行</translation>
+    </message>
+    <message>
+        <source>The rule &quot;%1&quot; has no pattern.</source>
+        <translation>规则“%1”没有查找内容。</translation>
+    </message>
+    <message>
+        <source>The pattern of &quot;%1&quot; is not a valid regular expression: %2 (at character %3).</source>
+        <translation>规则“%1”的查找内容不是有效的正则表达式：%2（第 %3 个字符处）。</translation>
+    </message>
+</context>
+<context>
+    <name>CleaningRulesJson</name>
+    <message>
+        <source>The file is not valid JSON: %1 (at byte %2).</source>
+        <translation>文件不是有效的 JSON：%1（第 %2 个字节处）。</translation>
+    </message>
+    <message>
+        <source>The file does not hold a list of rules.</source>
+        <translation>文件中没有规则列表。</translation>
+    </message>
+    <message>
+        <source>Rule %1</source>
+        <translation>第 %1 条规则</translation>
+    </message>
+    <message>
+        <source>it is not an object with a name and a pattern.</source>
+        <translation>不是带名称和查找内容的对象。</translation>
+    </message>
+    <message>
+        <source>&quot;name&quot; is not text.</source>
+        <translation>“name”不是文字。</translation>
+    </message>
+    <message>
+        <source>&quot;pattern&quot; is missing or is not text.</source>
+        <translation>缺少“pattern”或其不是文字。</translation>
+    </message>
+    <message>
+        <source>&quot;replacement&quot; is not text.</source>
+        <translation>“replacement”不是文字。</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not true or false.</source>
+        <translation>“%1”不是 true 或 false。</translation>
+    </message>
+    <message>
+        <source>&quot;scope&quot; is not &quot;text&quot;, &quot;titles&quot; or &quot;both&quot;.</source>
+        <translation>“scope”不是“text”、“titles”或“both”。</translation>
+    </message>
+    <message>
+        <source>&quot;order&quot; is not a whole number.</source>
+        <translation>“order”不是整数。</translation>
+    </message>
+    <message>
+        <source>&quot;books&quot; is not a list of book names.</source>
+        <translation>“books”不是书名列表。</translation>
+    </message>
+</context>
+<context>
+    <name>EpubWriter</name>
+    <message>
+        <source>The book “%1” could not be read.</source>
+        <translation>无法读取书籍“%1”。</translation>
+    </message>
+    <message>
+        <source>The book could not be read.</source>
+        <translation>无法读取这本书。</translation>
+    </message>
+    <message>
+        <source>The folder “%1” cannot be written to.</source>
+        <translation>无法写入文件夹“%1”。</translation>
+    </message>
+    <message>
+        <source>There is not enough free space in “%1” for the book.</source>
+        <translation>“%1”所在的磁盘空间不足，放不下这本书。</translation>
+    </message>
+    <message>
+        <source>The folder “%1” does not exist.</source>
+        <translation>文件夹“%1”不存在。</translation>
+    </message>
+    <message>
+        <source>“%1” could not be written: %2</source>
+        <translation>无法写入“%1”：%2</translation>
+    </message>
+    <message>
+        <source>Nothing to export.</source>
+        <translation>没有可导出的内容。</translation>
+    </message>
+    <message>
+        <source>“%1” is a folder.</source>
+        <translation>“%1”是一个文件夹。</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>ToolBar</source>
@@ -363,6 +580,29 @@
     </message>
 </context>
 <context>
+    <name>RulePager</name>
+    <message>
+        <source>The book could not be read.</source>
+        <translation>无法读取这本书。</translation>
+    </message>
+    <message>
+        <source>The rule “%1” cannot page this book.</source>
+        <translation>规则“%1”无法为这本书分章。</translation>
+    </message>
+    <message>
+        <source>The rule “%1” cannot be used: %2</source>
+        <translation>规则“%1”无法使用：%2</translation>
+    </message>
+    <message>
+        <source>The rule “%1” was stopped: it took too long on the line at byte %2.</source>
+        <translation>规则“%1”已被停止：它在第 %2 字节处的那一行上耗时太久。</translation>
+    </message>
+    <message>
+        <source>The rule “%1” was stopped: it takes nearly every line for a heading.</source>
+        <translation>规则“%1”已被停止：它几乎把每一行都当作标题。</translation>
+    </message>
+</context>
+<context>
     <name>ShotcutSettings</name>
     <message>
         <source>Shotcuts</source>
@@ -394,6 +634,128 @@
     </message>
 </context>
 <context>
+    <name>SyncSession</name>
+    <message>
+        <source>Enter the password for the sync server.</source>
+        <translation>请输入同步服务器的密码。</translation>
+    </message>
+    <message>
+        <source>No secret store is available on this desktop, so the sync password is asked for each session and kept in memory only.</source>
+        <translation>此桌面没有可用的密钥存储，因此每次运行都会询问同步密码，且密码只保存在内存中。</translation>
+    </message>
+    <message>
+        <source>Continue from page %1, read on %2 at %3?</source>
+        <translation>从第 %1 页继续吗？（%3 在 %2 上读到此处）</translation>
+    </message>
+    <message>
+        <source>Sync: the sync folder cannot be made on the server. Check the server address.</source>
+        <translation>同步：无法在服务器上创建同步文件夹。请检查服务器地址。</translation>
+    </message>
+    <message>
+        <source>Sync: authentication failed. Check the user name and password.</source>
+        <translation>同步：身份验证失败。请检查用户名和密码。</translation>
+    </message>
+    <message>
+        <source>Sync: the server refused access to the sync folder.</source>
+        <translation>同步：服务器拒绝访问同步文件夹。</translation>
+    </message>
+    <message>
+        <source>Sync: the server&apos;s answer was not understood; trying again later.</source>
+        <translation>同步：无法理解服务器的响应，稍后重试。</translation>
+    </message>
+    <message>
+        <source>Sync: the server cannot be reached; trying again later.</source>
+        <translation>同步：无法连接服务器，稍后重试。</translation>
+    </message>
+</context>
+<context>
+    <name>SyncSettingsDialog</name>
+    <message>
+        <source>Sync</source>
+        <translation>同步</translation>
+    </message>
+    <message>
+        <source>Server address:</source>
+        <translation>服务器地址：</translation>
+    </message>
+    <message>
+        <source>Allow unencrypted connections (http://)</source>
+        <translation>允许未加密连接（http://）</translation>
+    </message>
+    <message>
+        <source>User:</source>
+        <translation>用户名：</translation>
+    </message>
+    <message>
+        <source>(unchanged)</source>
+        <translation>（未更改）</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>密码：</translation>
+    </message>
+    <message>
+        <source>Folder:</source>
+        <translation>文件夹：</translation>
+    </message>
+    <message>
+        <source>This computer&apos;s name:</source>
+        <translation>本机名称：</translation>
+    </message>
+    <message>
+        <source>Chapter and cleaning rules</source>
+        <translation>章节规则和清理规则</translation>
+    </message>
+    <message>
+        <source>Also sync:</source>
+        <translation>同时同步：</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>外观</translation>
+    </message>
+    <message>
+        <source>Sync now</source>
+        <translation>立即同步</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Syncing…</source>
+        <translation>正在同步…</translation>
+    </message>
+    <message>
+        <source>Synced.</source>
+        <translation>已同步。</translation>
+    </message>
+    <message>
+        <source>Warning: your password and your reading will go over the network unencrypted.</source>
+        <translation>警告：您的密码和阅读记录将以未加密的方式在网络上传输。</translation>
+    </message>
+    <message>
+        <source>No secret store is available: the password is kept for this session only.</source>
+        <translation>没有可用的密钥存储：密码仅在本次运行期间保留。</translation>
+    </message>
+    <message>
+        <source>The password is kept in the secret store.</source>
+        <translation>密码已保存在密钥存储中。</translation>
+    </message>
+    <message>
+        <source>Sync is off: enter a server address.</source>
+        <translation>同步未开启：请输入服务器地址。</translation>
+    </message>
+    <message>
+        <source>Enter the password.</source>
+        <translation>请输入密码。</translation>
+    </message>
+</context>
+<context>
     <name>TextContent</name>
     <message>
         <source>Copy</source>
@@ -410,6 +772,21 @@
     <message>
         <source>Web Translate</source>
         <translation>网页翻译</translation>
+    </message>
+</context>
+<context>
+    <name>WebDavClient</name>
+    <message>
+        <source>The sync server address must begin with https://.</source>
+        <translation>同步服务器地址必须以 https:// 开头。</translation>
+    </message>
+    <message>
+        <source>The sync server address is not a valid web address.</source>
+        <translation>同步服务器地址不是有效的网址。</translation>
+    </message>
+    <message>
+        <source>The sync server address uses http://, which sends your password and your reading unencrypted. Use https://, or allow unencrypted connections.</source>
+        <translation>同步服务器地址使用 http://，会以未加密的方式发送您的密码和阅读记录。请使用 https://，或允许未加密连接。</translation>
     </message>
 </context>
 </TS>
