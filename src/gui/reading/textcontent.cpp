@@ -126,6 +126,29 @@ QString styleNumber(double value)
     return QString::number(value, 'g', 6);
 }
 
+// Qt's rich text reads a style sheet's weight as an eighth of it on the font's own scale of 0 to
+// 99, rounded (400 is Normal, 600 is Bold, 700 already 88, beyond Black), and writes a font's
+// weight as eight times it. So the number that gives back the font's own weight, and with it the
+// face the reader chose, is eight times it, within the 100 to 900 that style sheets know (Thin
+// and ExtraLight both read back as 13, nearest to ExtraLight).
+int cssWeight(int weight)
+{
+    return qBound(100, weight * 8, 900);
+}
+
+QLatin1String cssStyle(QFont::Style style)
+{
+    switch (style) {
+    case QFont::StyleItalic:
+        return QLatin1String("italic");
+    case QFont::StyleOblique:
+        return QLatin1String("oblique");
+    case QFont::StyleNormal:
+        break;
+    }
+    return QLatin1String("normal");
+}
+
 QString rgb(const QColor &c)
 {
     return QStringLiteral("rgb(%1,%2,%3);").arg(c.red()).arg(c.green()).arg(c.blue());
@@ -185,7 +208,9 @@ void TextContent::refresh()
     body += QLatin1String("white-space:pre-wrap;");
     body += QLatin1String("font-family:'") + m_font.family() + QLatin1String("';");
     body += QLatin1String("font-size:") + styleNumber(m_font.pointSizeF()) + QLatin1String("pt;");
-    body += QLatin1String("font-weight:") + QString::number(m_font.weight()) + QLatin1Char(';');
+    body += QLatin1String("font-weight:") + QString::number(cssWeight(m_font.weight())) +
+            QLatin1Char(';');
+    body += QLatin1String("font-style:") + cssStyle(m_font.style()) + QLatin1Char(';');
     body += QLatin1String("line-height:") + styleNumber(m_lineSpacing) + QLatin1Char(';');
     body += QLatin1String("letter-spacing:") + styleNumber(m_charSpacing) + QLatin1String("pt;");
     if (m_darkMode) {

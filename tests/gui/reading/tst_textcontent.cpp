@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/script/chineseconverter.h"
+#include "drawnfaces.h"
 #include "gui/reading/textcontent.h"
 
 namespace
@@ -123,6 +124,8 @@ private slots:
     void placesKeptInAnyLayout_data();
     void placesKeptInAnyLayout();
     void scriptShownTextKept();
+    void drawnFace_data();
+    void drawnFace();
 };
 
 void TestTextContent::initialDocument()
@@ -144,7 +147,8 @@ void TestTextContent::initialDocument()
 
     const QString expected =
         QStringLiteral("<html><head><style>body{white-space:pre-wrap;font-family:'%1';"
-                       "font-size:12pt;font-weight:50;line-height:1.1;letter-spacing:2pt;"
+                       "font-size:12pt;font-weight:400;font-style:normal;line-height:1.1;"
+                       "letter-spacing:2pt;"
                        "color:rgb(0,0,0);background-color:rgb(204,250,226);}"
                        "p{margin:0px 6px 0px 6px;}</style></head><body></body></html>")
             .arg(view.fontFamily());
@@ -333,11 +337,10 @@ void TestTextContent::fontPartsStayInTheView()
     QCOMPARE(view.fontPointSize(), 21.5);
     QCOMPARE(view.font().family(), QStringLiteral("Serif Test"));
 
-    // Family, size and weight reach the style sheet; italic and underline do not.
+    // Family, size, weight and italic reach the style sheet; underline does not.
     const QString body = bodyDeclarations(view);
-    QVERIFY(
-        body.contains(QLatin1String("font-family:'Serif Test';font-size:21.5pt;font-weight:75;")));
-    QVERIFY(!body.contains(QLatin1String("italic")));
+    QVERIFY(body.contains(QLatin1String(
+        "font-family:'Serif Test';font-size:21.5pt;font-weight:600;font-style:italic;")));
     QVERIFY(!body.contains(QLatin1String("underline")));
 
     // The widget's own font is left alone: the view's setters hide the base class's.
@@ -349,7 +352,8 @@ void TestTextContent::fontPartsStayInTheView()
     QVERIFY(!view.fontItalic());
     QCOMPARE(view.fontPointSize(), 9.5);
     QVERIFY(bodyDeclarations(view).contains(
-        QLatin1String("font-family:'Replacement';font-size:9.5pt;font-weight:50;")));
+        QLatin1String("font-family:'Replacement';font-size:9.5pt;font-weight:400;"
+                      "font-style:normal;")));
     QCOMPARE(static_cast<QWidget &>(view).font(), widgetFont);
 }
 
@@ -648,6 +652,61 @@ void TestTextContent::scriptShownTextKept()
     QCOMPARE(view.shownText(), next);
     QVERIFY(view.generatedHtml().contains(QStringLiteral("<p>") + next.trimmed() +
                                           QStringLiteral("</p>")));
+}
+
+// The face the page is drawn in is the face of the font the view was given: weight and italic
+// reach every fragment of the page, and the page is drawn as the font alone would be.
+void TestTextContent::drawnFace_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<int>("drawnWeight");
+    // DejaVu Sans has an ExtraLight face (fonts-dejavu-extra) that a wrong weight falls into.
+    const QString sans = QStringLiteral("DejaVu Sans");
+    const QString serif = QStringLiteral("DejaVu Serif");
+    QTest::newRow("normal") << sans << int(QFont::Normal) << false << int(QFont::Normal);
+    QTest::newRow("bold") << sans << int(QFont::Bold) << false << int(QFont::Bold);
+    QTest::newRow("oblique") << sans << int(QFont::Normal) << true << int(QFont::Normal);
+    QTest::newRow("bold italic serif") << serif << int(QFont::Bold) << true << int(QFont::Bold);
+    QTest::newRow("light") << sans << int(QFont::Light) << false << int(QFont::Light);
+    QTest::newRow("demibold") << sans << int(QFont::DemiBold) << false << int(QFont::DemiBold);
+    QTest::newRow("black") << sans << int(QFont::Black) << false << int(QFont::Black);
+    // A style sheet has no weight below 100, which reads back a little above ExtraLight.
+    QTest::newRow("extralight") << sans << int(QFont::ExtraLight) << false << 13;
+}
+
+void TestTextContent::drawnFace()
+{
+    QFETCH(QString, family);
+    QFETCH(int, weight);
+    QFETCH(bool, italic);
+    QFETCH(int, drawnWeight);
+    QFont font(family);
+    font.setPointSizeF(13);
+    font.setWeight(weight);
+    font.setItalic(italic);
+    const QString text =
+        QStringLiteral("Hulan River\nWinter comes early, and the ground cracks.\n");
+
+    TextContent view;
+    view.resize(600, 300);
+    view.setFont(font);
+    view.setText(text);
+    view.show(); // laid out as wide as it is shown
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QList<QFont> fonts = DrawnFaces::fragmentFonts(view.document());
+    QCOMPARE(fonts.size(), 2);
+    for (const QFont &drawn : fonts) {
+        QCOMPARE(drawn.weight(), drawnWeight);
+        QCOMPARE(drawn.italic(), italic);
+        QCOMPARE(drawn.pointSizeF(), 13.0);
+    }
+    QFont alone = font;
+    alone.setWeight(drawnWeight);
+    const QStringList faces = DrawnFaces::ofDocument(view.document());
+    QVERIFY(!faces.isEmpty());
+    QCOMPARE(faces, DrawnFaces::ofText(text, alone));
 }
 
 QTEST_MAIN(TestTextContent)
