@@ -230,8 +230,8 @@ void TestChapterRulePicker::bytesAndTextAgree_data()
 {
     QTest::addColumn<int>("style");
     QTest::addColumn<QByteArray>("codecName");
-    for (const QByteArray &codec : {QByteArray("UTF-8"), QByteArray("GBK"), QByteArray("Big5-HKSCS"),
-                                   QByteArray("UTF-16LE")}) {
+    for (const QByteArray &codec : {QByteArray("UTF-8"), QByteArray("GBK"),
+                                    QByteArray("Big5-HKSCS"), QByteArray("UTF-16LE")}) {
         for (const HeadingStyle style :
              {HeadingStyle::Standard, HeadingStyle::Wide, HeadingStyle::Brackets,
               HeadingStyle::English, HeadingStyle::ChineseNumbered}) {
