@@ -12,6 +12,7 @@
 #include "core/script/chineseconverter.h"
 #include "drawnfaces.h"
 #include "gui/reading/textcontent.h"
+#include "threadhold.h"
 
 namespace
 {
@@ -126,6 +127,10 @@ private slots:
     void scriptShownTextKept();
     void drawnFace_data();
     void drawnFace();
+    void stalePagesNotConverted();
+    void preparedPageConvertedOnce();
+    void pageLeftConvertsNothing();
+    void scriptChangeDropsPrepared();
 };
 
 void TestTextContent::initialDocument()
@@ -707,6 +712,116 @@ void TestTextContent::drawnFace()
     const QStringList faces = DrawnFaces::ofDocument(view.document());
     QVERIFY(!faces.isEmpty());
     QCOMPARE(faces, DrawnFaces::ofText(text, alone));
+}
+
+namespace
+{
+// Pages of a book in simplified Chinese whose traditional forms tell them apart.
+QString bookPage(int page)
+{
+    QString text = QString::fromUtf16(u"第%1页 头发\n").arg(page);
+    for (int line = 0; line < 40; ++line)
+        text +=
+            QString::fromUtf16(u"第%1页第%2行：她的头发很长，城市在发展。\n").arg(page).arg(line);
+    return text;
+}
+
+QString traditional(const QString &text)
+{
+    return ChineseConverter::convert(text, TextScript::Traditional);
+}
+} // namespace
+
+// Pages prepared one after another while the thread that converts ahead is busy: only the last
+// is wanted. Showing it neither waits for that thread nor converts the others, then or later;
+// nor does showing a page other than the one prepared.
+void TestTextContent::stalePagesNotConverted()
+{
+    TextContent view;
+    view.setChineseScript(TextScript::Traditional);
+    const QString fourth = traditional(bookPage(4));
+    const QString seventh = traditional(bookPage(7));
+    const quint64 before = ChineseConverter::convertedTexts();
+    {
+        ThreadHold hold(view.aheadThread());
+        for (int page = 1; page <= 4; ++page)
+            view.prepareText(bookPage(page));
+        view.setText(bookPage(4));
+        QCOMPARE(view.shownText(), fourth);
+        QCOMPARE(view.toPlainText(), fourth.trimmed());
+        view.prepareText(bookPage(5));
+        view.prepareText(bookPage(6));
+        view.setText(bookPage(7));
+        QCOMPARE(view.shownText(), seventh);
+        QVERIFY2(hold.release(), "showing the page waited for the thread that converts ahead");
+    }
+    QCOMPARE(ChineseConverter::convertedTexts() - before, quint64(2));
+    QCOMPARE(view.shownText(), seventh);
+}
+
+// A page the thread has converted ahead is shown as it converted it, not converted again.
+void TestTextContent::preparedPageConvertedOnce()
+{
+    TextContent view;
+    view.setChineseScript(TextScript::Traditional);
+    view.setText(bookPage(1));
+    const quint64 before = ChineseConverter::convertedTexts();
+    view.prepareText(bookPage(2));
+    view.prepareText(bookPage(2)); // asked twice, converted once
+    QTRY_COMPARE(ChineseConverter::convertedTexts() - before, quint64(1));
+    view.aheadThread()->waitForDone();
+    view.setText(bookPage(2));
+    QCOMPARE(ChineseConverter::convertedTexts() - before, quint64(1));
+    QCOMPARE(view.shownText(), traditional(bookPage(2)));
+}
+
+// Turning back to the page just left, or preparing it, converts nothing.
+void TestTextContent::pageLeftConvertsNothing()
+{
+    const QStringList shown{traditional(bookPage(1)), traditional(bookPage(2)),
+                            traditional(bookPage(3))};
+    TextContent view;
+    view.setChineseScript(TextScript::Traditional);
+    view.setText(bookPage(1));
+    view.setText(bookPage(2));
+    const quint64 before = ChineseConverter::convertedTexts();
+    view.setText(bookPage(1));
+    QCOMPARE(view.shownText(), shown.at(0));
+    view.prepareText(bookPage(2));
+    view.aheadThread()->waitForDone();
+    view.setText(bookPage(2));
+    QCOMPARE(view.shownText(), shown.at(1));
+    QCOMPARE(ChineseConverter::convertedTexts() - before, quint64(0));
+    // Another page is converted.
+    view.setText(bookPage(3));
+    QCOMPARE(view.shownText(), shown.at(2));
+    QCOMPARE(ChineseConverter::convertedTexts() - before, quint64(1));
+}
+
+// A page prepared in one script is never shown in another.
+void TestTextContent::scriptChangeDropsPrepared()
+{
+    TextContent view;
+    view.setChineseScript(TextScript::Traditional);
+    view.setText(bookPage(1));
+    {
+        ThreadHold hold(view.aheadThread());
+        view.prepareText(bookPage(2));
+        view.setChineseScript(TextScript::Simplified);
+        view.setText(bookPage(2));
+        QVERIFY(hold.release());
+    }
+    QCOMPARE(view.shownText(), bookPage(2));
+    // And the page left, shown before in the other script, is shown in this one.
+    view.setChineseScript(TextScript::Traditional);
+    view.setText(bookPage(3));
+    view.setChineseScript(TextScript::Simplified);
+    view.setText(bookPage(2));
+    QCOMPARE(view.shownText(), bookPage(2));
+    view.setChineseScript(TextScript::Traditional);
+    view.prepareText(bookPage(3));
+    view.setText(bookPage(3));
+    QCOMPARE(view.shownText(), traditional(bookPage(3)));
 }
 
 QTEST_MAIN(TestTextContent)
