@@ -236,6 +236,8 @@ void PartScan::considerLine(const char *line, const char *lineEnd, qint64 positi
             m_plan.codec->toUnicode(reinterpret_cast<const char *>(p), int(end - p) + 1, &m_state);
         if (decoded.endsWith(QLatin1Char('\n')))
             decoded.chop(1);
+        else // the line ends in a cut character, which took the line end with it
+            decoded = m_plan.codec->toUnicode(reinterpret_cast<const char *>(p), int(end - p));
     } else {
         decoded = m_plan.codec->toUnicode(reinterpret_cast<const char *>(p), int(end - p));
     }
