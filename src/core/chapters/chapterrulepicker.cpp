@@ -263,7 +263,7 @@ bool candidateLines(const QByteArray &bytes, QTextCodec *codec, const QString &b
         for (size_t i = 0; !candidate && i < needles.size(); ++i)
             candidate = memmem(u, size_t(e - u), needles[i].constData(), size_t(needles[i].size()));
         if (candidate) {
-            const char *from = reinterpret_cast<const char *>(u);
+            const char *from = p; // the decoder drops a byte-order mark in front itself
             const QString text = utf8 ? QString::fromUtf8(from, int(lineEnd - from))
                                       : codec->toUnicode(from, int(lineEnd - from));
             lines->append({qint64(double(p - data) * perByte), text});

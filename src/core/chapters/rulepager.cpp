@@ -218,10 +218,10 @@ void PartScan::considerLine(const char *line, const char *lineEnd, qint64 positi
     const uchar *end = reinterpret_cast<const uchar *>(lineEnd);
     if (end - p > RulePager::MaxLineBytes)
         return;
-    if (m_plan.layout == EncodedForms::Layout::Utf8 && end - p >= 3 && p[0] == 0xef &&
-        p[1] == 0xbb && p[2] == 0xbf)
-        p += 3; // a byte-order mark, which the decoder drops
-    const uchar *text = skipSpace(p, end);
+    // A byte-order mark in front, which the decoder drops (one, not two).
+    const bool mark = m_plan.layout == EncodedForms::Layout::Utf8 && end - p >= 3 &&
+                      p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf;
+    const uchar *text = skipSpace(mark ? p + 3 : p, end);
     if (text == end || tooLong(text, end))
         return;
     ++tried;
