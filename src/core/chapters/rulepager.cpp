@@ -219,8 +219,8 @@ void PartScan::considerLine(const char *line, const char *lineEnd, qint64 positi
     if (end - p > RulePager::MaxLineBytes)
         return;
     // A byte-order mark in front, which the decoder drops (one, not two).
-    const bool mark = m_plan.layout == EncodedForms::Layout::Utf8 && end - p >= 3 &&
-                      p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf;
+    const bool mark = m_plan.layout == EncodedForms::Layout::Utf8 && end - p >= 3 && p[0] == 0xef &&
+                      p[1] == 0xbb && p[2] == 0xbf;
     const uchar *text = skipSpace(mark ? p + 3 : p, end);
     if (text == end || tooLong(text, end))
         return;
