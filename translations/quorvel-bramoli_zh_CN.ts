@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="zh_CN">
 <context>
     <name>Application</name>
@@ -201,23 +200,23 @@
 <context>
     <name>CleanedText</name>
     <message>
-        <source>The rule &quot;%1&quot; took too long on this page and was not applied.</source>
+        <source>The rule "%1" took too long on this page and was not applied.</source>
         <translation>规则“%1”在本页耗时过长，未予应用。</translation>
     </message>
     <message>
-        <source>The rule &quot;%1&quot; would remove all the text and was not applied.</source>
+        <source>The rule "%1" would remove all the text and was not applied.</source>
         <translation>规则“%1”会删除全部文字，未予应用。</translation>
     </message>
     <message>
-        <source>The rule &quot;%1&quot; would make this page far longer and was not applied.</source>
+        <source>The rule "%1" would make this page far longer and was not applied.</source>
         <translation>规则“%1”会使本页变得过长，未予应用。</translation>
     </message>
     <message>
-        <source>Cleaning this page took too long: the rule &quot;%1&quot; and those after it were not applied.</source>
+        <source>Cleaning this page took too long: the rule "%1" and those after it were not applied.</source>
         <translation>净化本页耗时过长：规则“%1”及其后的规则未予应用。</translation>
     </message>
     <message>
-        <source>The pattern of the rule &quot;%1&quot; is not valid; it was not applied.</source>
+        <source>The pattern of the rule "%1" is not valid; it was not applied.</source>
         <translation>规则“%1”的查找内容无效，未予应用。</translation>
     </message>
 </context>
@@ -240,7 +239,7 @@
         <translation>QQ 群广告</translation>
     </message>
     <message>
-        <source>&quot;To be continued&quot; notes</source>
+        <source>"To be continued" notes</source>
         <translation>“未完待续”字样</translation>
     </message>
     <message>
@@ -248,12 +247,155 @@
         <translation>连续空行</translation>
     </message>
     <message>
-        <source>The rule &quot;%1&quot; has no pattern.</source>
+        <source>The rule "%1" has no pattern.</source>
         <translation>规则“%1”没有查找内容。</translation>
     </message>
     <message>
-        <source>The pattern of &quot;%1&quot; is not a valid regular expression: %2 (at character %3).</source>
+        <source>The pattern of "%1" is not a valid regular expression: %2 (at character %3).</source>
         <translation>规则“%1”的查找内容不是有效的正则表达式：%2（第 %3 个字符处）。</translation>
+    </message>
+</context>
+<context>
+    <name>CleaningRulesDialog</name>
+    <message>
+        <source>Text Cleaning</source>
+        <translation>文本净化</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Move Up</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>Import…</source>
+        <translation>导入…</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>导出…</translation>
+    </message>
+    <message>
+        <source>Empty: the text found is removed</source>
+        <translation>留空：删除找到的文字</translation>
+    </message>
+    <message>
+        <source>Regular expression</source>
+        <translation>正则表达式</translation>
+    </message>
+    <message>
+        <source>Page text</source>
+        <translation>正文</translation>
+    </message>
+    <message>
+        <source>Chapter titles</source>
+        <translation>章节标题</translation>
+    </message>
+    <message>
+        <source>Page text and chapter titles</source>
+        <translation>正文和章节标题</translation>
+    </message>
+    <message>
+        <source>All books</source>
+        <translation>所有书籍</translation>
+    </message>
+    <message>
+        <source>The books the rule is for, separated by semicolons; empty for all</source>
+        <translation>规则适用的书名，以分号分隔；留空则适用于所有书籍</translation>
+    </message>
+    <message>
+        <source>This Book Only</source>
+        <translation>仅限本书</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>名称：</translation>
+    </message>
+    <message>
+        <source>Find:</source>
+        <translation>查找：</translation>
+    </message>
+    <message>
+        <source>Replace with:</source>
+        <translation>替换为：</translation>
+    </message>
+    <message>
+        <source>Applies to:</source>
+        <translation>适用于：</translation>
+    </message>
+    <message>
+        <source>Books:</source>
+        <translation>书籍：</translation>
+    </message>
+    <message>
+        <source>The stored rules cannot be read (%1). Saving replaces them.</source>
+        <translation>无法读取已保存的规则（%1）。保存将替换它们。</translation>
+    </message>
+    <message>
+        <source>This rule applies to chapter titles only.</source>
+        <translation>此规则仅适用于章节标题。</translation>
+    </message>
+    <message>
+        <source>No page is open to try the rule on.</source>
+        <translation>没有打开的页面可供试用规则。</translation>
+    </message>
+    <message>
+        <source>No change on the open page.</source>
+        <translation>当前页面没有变化。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) on the open page:</source>
+        <translation>
+            <numerusform>当前页面有 %n 处变化：</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Line %1: %2 → %3</source>
+        <translation>第 %1 行：%2 → %3</translation>
+    </message>
+    <message>
+        <source>New rule</source>
+        <translation>新规则</translation>
+    </message>
+    <message>
+        <source>Import Cleaning Rules</source>
+        <translation>导入净化规则</translation>
+    </message>
+    <message>
+        <source>JSON files (*.json)</source>
+        <translation>JSON 文件 (*.json)</translation>
+    </message>
+    <message>
+        <source>The file cannot be read.</source>
+        <translation>无法读取该文件。</translation>
+    </message>
+    <message>
+        <source>Nothing was imported: %1</source>
+        <translation>未导入任何规则：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n rule(s) imported; they are kept once you save.</source>
+        <translation>
+            <numerusform>已导入 %n 条规则，保存后生效。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Export Cleaning Rules</source>
+        <translation>导出净化规则</translation>
+    </message>
+    <message>
+        <source>The rules could not be written to %1.</source>
+        <translation>无法将规则写入 %1。</translation>
     </message>
 </context>
 <context>
@@ -275,31 +417,31 @@
         <translation>不是带名称和查找内容的对象。</translation>
     </message>
     <message>
-        <source>&quot;name&quot; is not text.</source>
+        <source>"name" is not text.</source>
         <translation>“name”不是文字。</translation>
     </message>
     <message>
-        <source>&quot;pattern&quot; is missing or is not text.</source>
+        <source>"pattern" is missing or is not text.</source>
         <translation>缺少“pattern”或其不是文字。</translation>
     </message>
     <message>
-        <source>&quot;replacement&quot; is not text.</source>
+        <source>"replacement" is not text.</source>
         <translation>“replacement”不是文字。</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is not true or false.</source>
+        <source>"%1" is not true or false.</source>
         <translation>“%1”不是 true 或 false。</translation>
     </message>
     <message>
-        <source>&quot;scope&quot; is not &quot;text&quot;, &quot;titles&quot; or &quot;both&quot;.</source>
+        <source>"scope" is not "text", "titles" or "both".</source>
         <translation>“scope”不是“text”、“titles”或“both”。</translation>
     </message>
     <message>
-        <source>&quot;order&quot; is not a whole number.</source>
+        <source>"order" is not a whole number.</source>
         <translation>“order”不是整数。</translation>
     </message>
     <message>
-        <source>&quot;books&quot; is not a list of book names.</source>
+        <source>"books" is not a list of book names.</source>
         <translation>“books”不是书名列表。</translation>
     </message>
 </context>
@@ -532,7 +674,7 @@
     </message>
     <message>
         <source>instructions-address</source>
-        <extracomment>The instructions page in this language: a full address, or one relative to the product&apos;s web page, such as &quot;#zh&quot; for the Chinese half of the user guide that ships with the program. Leave it untranslated to open the web page itself.</extracomment>
+        <extracomment>The instructions page in this language: a full address, or one relative to the product's web page, such as "#zh" for the Chinese half of the user guide that ships with the program. Leave it untranslated to open the web page itself.</extracomment>
         <translation>#zh</translation>
     </message>
     <message>
@@ -563,7 +705,7 @@
         <translation>找不到书籍 </translation>
     </message>
     <message>
-        <source>&apos;s corresponding file:</source>
+        <source>'s corresponding file:</source>
         <translation> 对应的文件：</translation>
     </message>
     <message>
@@ -660,7 +802,7 @@
         <translation>同步：服务器拒绝访问同步文件夹。</translation>
     </message>
     <message>
-        <source>Sync: the server&apos;s answer was not understood; trying again later.</source>
+        <source>Sync: the server's answer was not understood; trying again later.</source>
         <translation>同步：无法理解服务器的响应，稍后重试。</translation>
     </message>
     <message>
@@ -699,7 +841,7 @@
         <translation>文件夹：</translation>
     </message>
     <message>
-        <source>This computer&apos;s name:</source>
+        <source>This computer's name:</source>
         <translation>本机名称：</translation>
     </message>
     <message>

@@ -1,5 +1,4 @@
-<?xml version="1.0" encoding="utf-8"?>
-<!DOCTYPE TS>
+<?xml version='1.0' encoding='utf-8'?>
 <TS version="2.1" language="zh_TW">
 <context>
     <name>Application</name>
@@ -201,23 +200,23 @@
 <context>
     <name>CleanedText</name>
     <message>
-        <source>The rule &quot;%1&quot; took too long on this page and was not applied.</source>
+        <source>The rule "%1" took too long on this page and was not applied.</source>
         <translation>規則「%1」在本頁耗時過長，未予套用。</translation>
     </message>
     <message>
-        <source>The rule &quot;%1&quot; would remove all the text and was not applied.</source>
+        <source>The rule "%1" would remove all the text and was not applied.</source>
         <translation>規則「%1」會刪除全部文字，未予套用。</translation>
     </message>
     <message>
-        <source>The rule &quot;%1&quot; would make this page far longer and was not applied.</source>
+        <source>The rule "%1" would make this page far longer and was not applied.</source>
         <translation>規則「%1」會使本頁變得過長，未予套用。</translation>
     </message>
     <message>
-        <source>Cleaning this page took too long: the rule &quot;%1&quot; and those after it were not applied.</source>
+        <source>Cleaning this page took too long: the rule "%1" and those after it were not applied.</source>
         <translation>淨化本頁耗時過長：規則「%1」及其後的規則未予套用。</translation>
     </message>
     <message>
-        <source>The pattern of the rule &quot;%1&quot; is not valid; it was not applied.</source>
+        <source>The pattern of the rule "%1" is not valid; it was not applied.</source>
         <translation>規則「%1」的查找內容無效，未予套用。</translation>
     </message>
 </context>
@@ -240,7 +239,7 @@
         <translation>QQ 群廣告</translation>
     </message>
     <message>
-        <source>&quot;To be continued&quot; notes</source>
+        <source>"To be continued" notes</source>
         <translation>「未完待續」字樣</translation>
     </message>
     <message>
@@ -248,12 +247,155 @@
         <translation>連續空行</translation>
     </message>
     <message>
-        <source>The rule &quot;%1&quot; has no pattern.</source>
+        <source>The rule "%1" has no pattern.</source>
         <translation>規則「%1」沒有查找內容。</translation>
     </message>
     <message>
-        <source>The pattern of &quot;%1&quot; is not a valid regular expression: %2 (at character %3).</source>
+        <source>The pattern of "%1" is not a valid regular expression: %2 (at character %3).</source>
         <translation>規則「%1」的查找內容不是有效的正規表示式：%2（第 %3 個字元處）。</translation>
+    </message>
+</context>
+<context>
+    <name>CleaningRulesDialog</name>
+    <message>
+        <source>Text Cleaning</source>
+        <translation>文字淨化</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>新增</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>刪除</translation>
+    </message>
+    <message>
+        <source>Move Up</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>Import…</source>
+        <translation>匯入…</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>匯出…</translation>
+    </message>
+    <message>
+        <source>Empty: the text found is removed</source>
+        <translation>留空：刪除找到的文字</translation>
+    </message>
+    <message>
+        <source>Regular expression</source>
+        <translation>正規表示式</translation>
+    </message>
+    <message>
+        <source>Page text</source>
+        <translation>正文</translation>
+    </message>
+    <message>
+        <source>Chapter titles</source>
+        <translation>章節標題</translation>
+    </message>
+    <message>
+        <source>Page text and chapter titles</source>
+        <translation>正文和章節標題</translation>
+    </message>
+    <message>
+        <source>All books</source>
+        <translation>所有書籍</translation>
+    </message>
+    <message>
+        <source>The books the rule is for, separated by semicolons; empty for all</source>
+        <translation>規則適用的書名，以分號分隔；留空則適用於所有書籍</translation>
+    </message>
+    <message>
+        <source>This Book Only</source>
+        <translation>僅限本書</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>名稱：</translation>
+    </message>
+    <message>
+        <source>Find:</source>
+        <translation>尋找：</translation>
+    </message>
+    <message>
+        <source>Replace with:</source>
+        <translation>取代為：</translation>
+    </message>
+    <message>
+        <source>Applies to:</source>
+        <translation>適用於：</translation>
+    </message>
+    <message>
+        <source>Books:</source>
+        <translation>書籍：</translation>
+    </message>
+    <message>
+        <source>The stored rules cannot be read (%1). Saving replaces them.</source>
+        <translation>無法讀取已儲存的規則（%1）。儲存將取代它們。</translation>
+    </message>
+    <message>
+        <source>This rule applies to chapter titles only.</source>
+        <translation>此規則僅適用於章節標題。</translation>
+    </message>
+    <message>
+        <source>No page is open to try the rule on.</source>
+        <translation>沒有開啟的頁面可供試用規則。</translation>
+    </message>
+    <message>
+        <source>No change on the open page.</source>
+        <translation>目前頁面沒有變化。</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) on the open page:</source>
+        <translation>
+            <numerusform>目前頁面有 %n 處變化：</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Line %1: %2 → %3</source>
+        <translation>第 %1 行：%2 → %3</translation>
+    </message>
+    <message>
+        <source>New rule</source>
+        <translation>新規則</translation>
+    </message>
+    <message>
+        <source>Import Cleaning Rules</source>
+        <translation>匯入淨化規則</translation>
+    </message>
+    <message>
+        <source>JSON files (*.json)</source>
+        <translation>JSON 檔案 (*.json)</translation>
+    </message>
+    <message>
+        <source>The file cannot be read.</source>
+        <translation>無法讀取該檔案。</translation>
+    </message>
+    <message>
+        <source>Nothing was imported: %1</source>
+        <translation>未匯入任何規則：%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n rule(s) imported; they are kept once you save.</source>
+        <translation>
+            <numerusform>已匯入 %n 條規則，儲存後生效。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Export Cleaning Rules</source>
+        <translation>匯出淨化規則</translation>
+    </message>
+    <message>
+        <source>The rules could not be written to %1.</source>
+        <translation>無法將規則寫入 %1。</translation>
     </message>
 </context>
 <context>
@@ -275,31 +417,31 @@
         <translation>不是帶名稱和查找內容的物件。</translation>
     </message>
     <message>
-        <source>&quot;name&quot; is not text.</source>
+        <source>"name" is not text.</source>
         <translation>「name」不是文字。</translation>
     </message>
     <message>
-        <source>&quot;pattern&quot; is missing or is not text.</source>
+        <source>"pattern" is missing or is not text.</source>
         <translation>缺少「pattern」或其不是文字。</translation>
     </message>
     <message>
-        <source>&quot;replacement&quot; is not text.</source>
+        <source>"replacement" is not text.</source>
         <translation>「replacement」不是文字。</translation>
     </message>
     <message>
-        <source>&quot;%1&quot; is not true or false.</source>
+        <source>"%1" is not true or false.</source>
         <translation>「%1」不是 true 或 false。</translation>
     </message>
     <message>
-        <source>&quot;scope&quot; is not &quot;text&quot;, &quot;titles&quot; or &quot;both&quot;.</source>
+        <source>"scope" is not "text", "titles" or "both".</source>
         <translation>「scope」不是「text」、「titles」或「both」。</translation>
     </message>
     <message>
-        <source>&quot;order&quot; is not a whole number.</source>
+        <source>"order" is not a whole number.</source>
         <translation>「order」不是整數。</translation>
     </message>
     <message>
-        <source>&quot;books&quot; is not a list of book names.</source>
+        <source>"books" is not a list of book names.</source>
         <translation>「books」不是書名列表。</translation>
     </message>
 </context>
@@ -512,7 +654,7 @@
     </message>
     <message>
         <source>instructions-address</source>
-        <extracomment>The instructions page in this language: a full address, or one relative to the product&apos;s web page, such as &quot;#zh&quot; for the Chinese half of the user guide that ships with the program. Leave it untranslated to open the web page itself.</extracomment>
+        <extracomment>The instructions page in this language: a full address, or one relative to the product's web page, such as "#zh" for the Chinese half of the user guide that ships with the program. Leave it untranslated to open the web page itself.</extracomment>
         <translation>#zh-tw</translation>
     </message>
     <message>
@@ -563,7 +705,7 @@
         <translation>找不到書籍 </translation>
     </message>
     <message>
-        <source>&apos;s corresponding file:</source>
+        <source>'s corresponding file:</source>
         <translation> 對應的檔案：</translation>
     </message>
     <message>
@@ -660,7 +802,7 @@
         <translation>同步：伺服器拒絕存取同步資料夾。</translation>
     </message>
     <message>
-        <source>Sync: the server&apos;s answer was not understood; trying again later.</source>
+        <source>Sync: the server's answer was not understood; trying again later.</source>
         <translation>同步：無法理解伺服器的回應，稍後重試。</translation>
     </message>
     <message>
@@ -699,7 +841,7 @@
         <translation>資料夾：</translation>
     </message>
     <message>
-        <source>This computer&apos;s name:</source>
+        <source>This computer's name:</source>
         <translation>本機名稱：</translation>
     </message>
     <message>
