@@ -35,6 +35,18 @@ QMessageBox::StandardButton ModalSeam::question(QWidget *parent, const QString &
     return QMessageBox::question(parent, title, text, buttons, defaultButton);
 }
 
+void ModalSeam::information(QWidget *parent, const QString &title, const QString &text)
+{
+    if (replacements.information) {
+        replacements.information(parent, title, text);
+        return;
+    }
+    // Names in the text come from files: never markup.
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 QFont ModalSeam::font(bool *ok, const QFont &initial, QWidget *parent)
 {
     if (replacements.font)

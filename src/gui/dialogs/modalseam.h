@@ -28,6 +28,8 @@ public:
     question(QWidget *parent, const QString &title, const QString &text,
              QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
              QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    // A message the user acknowledges (QMessageBox::information with its OK button).
+    static void information(QWidget *parent, const QString &title, const QString &text);
     static QFont font(bool *ok, const QFont &initial, QWidget *parent);
     static QColor color(const QColor &initial, QWidget *parent);
     // As QMenu::exec: the chosen entry is triggered, and returned.
@@ -43,6 +45,7 @@ public:
         std::function<QMessageBox::StandardButton(QWidget *, const QString &title,
                                                   const QString &text)>
             question;
+        std::function<void(QWidget *, const QString &title, const QString &text)> information;
         std::function<QFont(bool *ok, const QFont &initial, QWidget *)> font;
         std::function<QColor(const QColor &initial, QWidget *)> color;
         // Gets the menu as it would be shown; returns the entry to choose, or null.
