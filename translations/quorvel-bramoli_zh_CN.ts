@@ -119,6 +119,14 @@
         <source>Record Time</source>
         <translation>添加时间</translation>
     </message>
+    <message>
+        <source>Book not in library</source>
+        <translation>书库中没有这本书</translation>
+    </message>
+    <message>
+        <source>The book "%1" is no longer in the library. Import its file again to open this bookmark.</source>
+        <translation>书库中已没有《%1》。请重新导入这本书的文件，再打开这个书签。</translation>
+    </message>
 </context>
 <context>
     <name>ChapterRule</name>
@@ -355,8 +363,7 @@
     </message>
     <message numerus="yes">
         <source>%n change(s) on the open page:</source>
-        <translation>
-            <numerusform>当前页面有 %n 处变化：</numerusform>
+        <translation>当前页面有 %n 处变化：<numerusform>当前页面有 %n 处变化：</numerusform>
         </translation>
     </message>
     <message>
@@ -385,8 +392,7 @@
     </message>
     <message numerus="yes">
         <source>%n rule(s) imported; they are kept once you save.</source>
-        <translation>
-            <numerusform>已导入 %n 条规则，保存后生效。</numerusform>
+        <translation>已导入 %n 条规则，保存后生效。<numerusform>已导入 %n 条规则，保存后生效。</numerusform>
         </translation>
     </message>
     <message>

@@ -119,6 +119,14 @@
         <source>Record Time</source>
         <translation>新增時間</translation>
     </message>
+    <message>
+        <source>Book not in library</source>
+        <translation>書庫中沒有這本書</translation>
+    </message>
+    <message>
+        <source>The book "%1" is no longer in the library. Import its file again to open this bookmark.</source>
+        <translation>書庫中已沒有《%1》。請重新匯入這本書的檔案，再開啟這個書籤。</translation>
+    </message>
 </context>
 <context>
     <name>ChapterRule</name>
@@ -355,8 +363,7 @@
     </message>
     <message numerus="yes">
         <source>%n change(s) on the open page:</source>
-        <translation>
-            <numerusform>目前頁面有 %n 處變化：</numerusform>
+        <translation>目前頁面有 %n 處變化：<numerusform>目前頁面有 %n 處變化：</numerusform>
         </translation>
     </message>
     <message>
@@ -385,8 +392,7 @@
     </message>
     <message numerus="yes">
         <source>%n rule(s) imported; they are kept once you save.</source>
-        <translation>
-            <numerusform>已匯入 %n 條規則，儲存後生效。</numerusform>
+        <translation>已匯入 %n 條規則，儲存後生效。<numerusform>已匯入 %n 條規則，儲存後生效。</numerusform>
         </translation>
     </message>
     <message>
