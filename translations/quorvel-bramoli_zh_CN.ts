@@ -363,7 +363,8 @@
     </message>
     <message numerus="yes">
         <source>%n change(s) on the open page:</source>
-        <translation>当前页面有 %n 处变化：<numerusform>当前页面有 %n 处变化：</numerusform>
+        <translation>
+            <numerusform>当前页面有 %n 处变化：</numerusform>
         </translation>
     </message>
     <message>
@@ -392,7 +393,8 @@
     </message>
     <message numerus="yes">
         <source>%n rule(s) imported; they are kept once you save.</source>
-        <translation>已导入 %n 条规则，保存后生效。<numerusform>已导入 %n 条规则，保存后生效。</numerusform>
+        <translation>
+            <numerusform>已导入 %n 条规则，保存后生效。</numerusform>
         </translation>
     </message>
     <message>

@@ -363,7 +363,8 @@
     </message>
     <message numerus="yes">
         <source>%n change(s) on the open page:</source>
-        <translation>目前頁面有 %n 處變化：<numerusform>目前頁面有 %n 處變化：</numerusform>
+        <translation>
+            <numerusform>目前頁面有 %n 處變化：</numerusform>
         </translation>
     </message>
     <message>
@@ -392,7 +393,8 @@
     </message>
     <message numerus="yes">
         <source>%n rule(s) imported; they are kept once you save.</source>
-        <translation>已匯入 %n 條規則，儲存後生效。<numerusform>已匯入 %n 條規則，儲存後生效。</numerusform>
+        <translation>
+            <numerusform>已匯入 %n 條規則，儲存後生效。</numerusform>
         </translation>
     </message>
     <message>
