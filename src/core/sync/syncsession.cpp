@@ -309,11 +309,6 @@ QString SyncSession::bookFolder(const QString &fingerprint) const
            QLatin1Char('/');
 }
 
-QString SyncSession::recordPath(const QString &fingerprint, const QString &machineId) const
-{
-    return bookFolder(fingerprint) + machineId + QStringLiteral(".json");
-}
-
 void SyncSession::runBook(const Job &job)
 {
     const QString fingerprint = m_profile.fingerprint(job.name);

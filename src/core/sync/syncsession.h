@@ -149,7 +149,6 @@ private:
     void retry();
     bool configureClient();
     QString bookFolder(const QString &fingerprint) const;
-    QString recordPath(const QString &fingerprint, const QString &machineId) const;
 
     const ReaderConfig &m_config;
     SyncProfile m_profile;
