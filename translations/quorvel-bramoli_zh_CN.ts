@@ -206,6 +206,133 @@
     </message>
 </context>
 <context>
+    <name>ChapterRulesDialog</name>
+    <message>
+        <source>Rule Files (*.json)</source>
+        <translation>规则文件 (*.json)</translation>
+    </message>
+    <message>
+        <source>Chapter Rules</source>
+        <translation>分章规则</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>添加</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Move Up</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>Import…</source>
+        <translation>导入…</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>导出…</translation>
+    </message>
+    <message>
+        <source>A regular expression over one line, such as ^\s*卷\d+</source>
+        <translation>针对一行文字的正则表达式，例如 ^\s*卷\d+</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>名称：</translation>
+    </message>
+    <message>
+        <source>Expression:</source>
+        <translation>表达式：</translation>
+    </message>
+    <message>
+        <source>Example:</source>
+        <translation>示例：</translation>
+    </message>
+    <message>
+        <source>%1 (built-in)</source>
+        <translation>%1（内置）</translation>
+    </message>
+    <message>
+        <source>(no name)</source>
+        <translation>（无名称）</translation>
+    </message>
+    <message>
+        <source>(built-in test)</source>
+        <translation>（内置判断）</translation>
+    </message>
+    <message>
+        <source>New Rule</source>
+        <translation>新规则</translation>
+    </message>
+    <message>
+        <source>Import Chapter Rules</source>
+        <translation>导入分章规则</translation>
+    </message>
+    <message>
+        <source>The file cannot be read as a rules file.</source>
+        <translation>无法把这个文件读作规则文件。</translation>
+    </message>
+    <message>
+        <source>Rule %1 of the file (“%2”): %3</source>
+        <translation>文件中的第 %1 条规则（“%2”）：%3</translation>
+    </message>
+    <message>
+        <source>Nothing was imported. %1</source>
+        <translation>未导入任何规则。%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n rule(s) imported; they are kept once you save.</source>
+        <translation>
+            <numerusform>已导入 %n 条规则，保存后生效。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Export Chapter Rules</source>
+        <translation>导出分章规则</translation>
+    </message>
+    <message>
+        <source>The rules could not be written to “%1”.</source>
+        <translation>无法把规则写入“%1”。</translation>
+    </message>
+    <message>
+        <source>The rule does not take its own example.</source>
+        <translation>这条规则不认可它自己的示例。</translation>
+    </message>
+    <message>
+        <source>No book is open to try the rule on.</source>
+        <translation>没有打开的书可以试用这条规则。</translation>
+    </message>
+    <message>
+        <source>Trying the rule on “%1”…</source>
+        <translation>正在用《%1》试用这条规则…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n chapter(s) in “%1”.</source>
+        <translation>
+            <numerusform>《%1》共 %n 章。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>First: %1</source>
+        <translation>首章：%1</translation>
+    </message>
+    <message>
+        <source>Last: %1</source>
+        <translation>末章：%1</translation>
+    </message>
+    <message>
+        <source>Longest: %1 (%2 characters)</source>
+        <translation>最长：%1（%2 字）</translation>
+    </message>
+</context>
+<context>
     <name>CleanedText</name>
     <message>
         <source>The rule "%1" took too long on this page and was not applied.</source>
@@ -451,6 +578,29 @@
     <message>
         <source>"books" is not a list of book names.</source>
         <translation>“books”不是书名列表。</translation>
+    </message>
+</context>
+<context>
+    <name>EpubExport</name>
+    <message>
+        <source>Export as EPUB…</source>
+        <translation>导出为 EPUB…</translation>
+    </message>
+    <message>
+        <source>EPUB books (*.epub)</source>
+        <translation>EPUB 电子书 (*.epub)</translation>
+    </message>
+    <message>
+        <source>Exporting “%1”…</source>
+        <translation>正在导出“%1”…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>“%1” was exported to %2.</source>
+        <translation>“%1”已导出到 %2。</translation>
     </message>
 </context>
 <context>

@@ -206,6 +206,133 @@
     </message>
 </context>
 <context>
+    <name>ChapterRulesDialog</name>
+    <message>
+        <source>Rule Files (*.json)</source>
+        <translation>規則檔案 (*.json)</translation>
+    </message>
+    <message>
+        <source>Chapter Rules</source>
+        <translation>分章規則</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>新增</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>刪除</translation>
+    </message>
+    <message>
+        <source>Move Up</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>Move Down</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>Import…</source>
+        <translation>匯入…</translation>
+    </message>
+    <message>
+        <source>Export…</source>
+        <translation>匯出…</translation>
+    </message>
+    <message>
+        <source>A regular expression over one line, such as ^\s*卷\d+</source>
+        <translation>針對一行文字的正規表示式，例如 ^\s*卷\d+</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>名稱：</translation>
+    </message>
+    <message>
+        <source>Expression:</source>
+        <translation>運算式：</translation>
+    </message>
+    <message>
+        <source>Example:</source>
+        <translation>範例：</translation>
+    </message>
+    <message>
+        <source>%1 (built-in)</source>
+        <translation>%1（內建）</translation>
+    </message>
+    <message>
+        <source>(no name)</source>
+        <translation>（無名稱）</translation>
+    </message>
+    <message>
+        <source>(built-in test)</source>
+        <translation>（內建判斷）</translation>
+    </message>
+    <message>
+        <source>New Rule</source>
+        <translation>新規則</translation>
+    </message>
+    <message>
+        <source>Import Chapter Rules</source>
+        <translation>匯入分章規則</translation>
+    </message>
+    <message>
+        <source>The file cannot be read as a rules file.</source>
+        <translation>無法把這個檔案讀作規則檔案。</translation>
+    </message>
+    <message>
+        <source>Rule %1 of the file (“%2”): %3</source>
+        <translation>檔案中的第 %1 條規則（「%2」）：%3</translation>
+    </message>
+    <message>
+        <source>Nothing was imported. %1</source>
+        <translation>未匯入任何規則。%1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n rule(s) imported; they are kept once you save.</source>
+        <translation>
+            <numerusform>已匯入 %n 條規則，儲存後生效。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Export Chapter Rules</source>
+        <translation>匯出分章規則</translation>
+    </message>
+    <message>
+        <source>The rules could not be written to “%1”.</source>
+        <translation>無法把規則寫入「%1」。</translation>
+    </message>
+    <message>
+        <source>The rule does not take its own example.</source>
+        <translation>這條規則不認可它自己的範例。</translation>
+    </message>
+    <message>
+        <source>No book is open to try the rule on.</source>
+        <translation>沒有開啟的書可以試用這條規則。</translation>
+    </message>
+    <message>
+        <source>Trying the rule on “%1”…</source>
+        <translation>正在用《%1》試用這條規則…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n chapter(s) in “%1”.</source>
+        <translation>
+            <numerusform>《%1》共 %n 章。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>First: %1</source>
+        <translation>首章：%1</translation>
+    </message>
+    <message>
+        <source>Last: %1</source>
+        <translation>末章：%1</translation>
+    </message>
+    <message>
+        <source>Longest: %1 (%2 characters)</source>
+        <translation>最長：%1（%2 字）</translation>
+    </message>
+</context>
+<context>
     <name>CleanedText</name>
     <message>
         <source>The rule "%1" took too long on this page and was not applied.</source>
@@ -451,6 +578,29 @@
     <message>
         <source>"books" is not a list of book names.</source>
         <translation>「books」不是書名列表。</translation>
+    </message>
+</context>
+<context>
+    <name>EpubExport</name>
+    <message>
+        <source>Export as EPUB…</source>
+        <translation>匯出為 EPUB…</translation>
+    </message>
+    <message>
+        <source>EPUB books (*.epub)</source>
+        <translation>EPUB 電子書 (*.epub)</translation>
+    </message>
+    <message>
+        <source>Exporting “%1”…</source>
+        <translation>正在匯出「%1」…</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>“%1” was exported to %2.</source>
+        <translation>「%1」已匯出至 %2。</translation>
     </message>
 </context>
 <context>
