@@ -114,7 +114,7 @@ private:
     qint64 readAt(qint64 position, char *to, qint64 count);
     void region(const char *data, qint64 size, qint64 start);
     void considerLine(const char *line, const char *lineEnd, qint64 position);
-    void considerText(QString text, qint64 position);
+    void considerText(const QString &decoded, qint64 position);
     const uchar *skipSpace(const uchar *p, const uchar *end) const;
     bool tooLong(const uchar *p, const uchar *end) const;
     const char *nextNeedle(size_t which, const char *from, const char *end) const;
@@ -244,11 +244,13 @@ void PartScan::considerLine(const char *line, const char *lineEnd, qint64 positi
     considerText(decoded, position);
 }
 
-void PartScan::considerText(QString text, qint64 position)
+// Views of the decoded line, so that only a heading's title is copied.
+void PartScan::considerText(const QString &decoded, qint64 position)
 {
+    QStringView text(decoded);
     if (text.endsWith(QLatin1Char('\r')))
         text.chop(1);
-    QString title = text.trimmed();
+    QStringView title = text.trimmed();
     const QString &name = m_plan.bookName;
     if (!name.isEmpty() && title.startsWith(name))
         title = title.mid(name.size()).trimmed();
@@ -256,7 +258,7 @@ void PartScan::considerText(QString text, qint64 position)
         return;
     switch (m_plan.matcher->test(m_session.get(), text, title)) {
     case ChapterRuleMatcher::Verdict::Heading:
-        titles.append(title);
+        titles.append(title.toString());
         positions.append(position);
         break;
     case ChapterRuleMatcher::Verdict::NotHeading:
