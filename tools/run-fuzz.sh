@@ -15,7 +15,7 @@ build=$(cd "$1" && pwd) seconds=$2
 shift 2
 top=$(cd "$(dirname "$0")/.." && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_toc_item fuzz_paging fuzz_settings)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_toc_item fuzz_paging fuzz_settings fuzz_rulepaging)
 
 # The toolkit's own allocations that outlive main are not ours to report.
 export LSAN_OPTIONS="suppressions=$top/tools/sanitizers/lsan.supp:print_suppressions=0"

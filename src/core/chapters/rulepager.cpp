@@ -133,6 +133,9 @@ private:
     ChapterRuleMatcher::SessionPointer m_session;
     QTextCodec::ConverterState m_state;
     QByteArray m_buffer;
+    // The end of the bytes read into the buffer for the region being looked at: past it the
+    // buffer holds what an earlier read left, or nothing read at all.
+    const char *m_regionEnd = nullptr;
 };
 
 qint64 PartScan::readAt(qint64 position, char *to, qint64 count)
@@ -228,8 +231,7 @@ void PartScan::considerLine(const char *line, const char *lineEnd, qint64 positi
     QString decoded;
     if (m_plan.layout == EncodedForms::Layout::Utf8) {
         decoded = QString::fromUtf8(reinterpret_cast<const char *>(p), int(end - p));
-    } else if (end < reinterpret_cast<const uchar *>(m_buffer.constData()) + m_buffer.size() &&
-               *end == '\n') {
+    } else if (lineEnd < m_regionEnd && *end == '\n') {
         // With its line end, after which nothing of a cut character is pending, so that one
         // converter serves every line (a fresh one per line costs more than the decoding).
         decoded =
@@ -307,6 +309,7 @@ const char *PartScan::nextNeedle(size_t which, const char *from, const char *end
 void PartScan::region(const char *data, qint64 size, qint64 start)
 {
     const char *const end = data + size;
+    m_regionEnd = end;
     if (m_plan.byLead || m_plan.everyLine) {
         const char *p = data;
         while (p < end) {
