@@ -47,7 +47,7 @@ while [ $# -gt 0 ]; do
 done
 
 bin="$build/bench"
-for program in bench_gennovel bench_paging bench_startup bench_import bench_view bench_pageturn bench_scriptturn bench_search; do
+for program in bench_gennovel bench_paging bench_startup bench_import bench_view bench_pageturn bench_scriptturn bench_search bench_rules bench_cleaning; do
     if [ ! -x "$bin/$program" ]; then
         echo "run-all.sh: $bin/$program is missing: build $build first" >&2
         exit 1
@@ -129,5 +129,10 @@ echo
 echo
 "$bin/bench_view" "${view_flags[@]}" || status=1
 echo
+"$bin/bench_cleaning" "${flags[@]}" || status=1
+echo
 "$bin/bench_search" "${search_flags[@]}" "${files[@]}" || status=1
+echo
+# Paging by the other chapter rules, against the standard rule on the same (UTF-8) novel.
+"$bin/bench_rules" "${search_flags[@]}" "${files[0]}" || status=1
 exit $status

@@ -9,7 +9,16 @@
 #include <QTextCodec>
 
 #include "core/book/bookbrowser.h"
-#include "core/chapters/headingchoice.h"
+#include "core/chapters/chaptercutter.h"
+#include "core/chapters/chapterrule.h"
+#include "core/chapters/chapterrulepicker.h"
+#include "core/chapters/rulepager.h"
+#include "core/settings/chapterrulestore.h"
+#include "core/cleaning/cleaningrulesjson.h"
+#include "core/cleaning/textcleaner.h"
+#include "core/export/bookexport.h"
+#include "core/script/chineseconverter.h"
+#include "core/settings/readerconfig.h"
 #include "core/encoding/bookencoding.h"
 
 #include <algorithm>
@@ -26,8 +35,10 @@ namespace
 enum ExitCode { Opened = 0, CannotOpen = 1, UsageError = 2 };
 
 const char *const Usage =
-    "usage: quorvel-bramoli-book [--encoding UTF-8|GBK|Big5|UTF-16] [--headings standard|labels] "
-    "toc FILE | page FILE N | preview FILE N BYTES";
+    "usage: quorvel-bramoli-book [--encoding UTF-8|GBK|Big5|UTF-16] [--headings RULE] "
+    "[--chapter-limit CHARACTERS] "
+    "[--script simplified|traditional] "
+    "[--clean RULES.json] toc FILE | page FILE N | preview FILE N BYTES | epub FILE OUT.epub";
 
 // Standard output carries only the data; the engine's debug lines would corrupt it, and
 // its warnings belong to standard error.
@@ -158,13 +169,93 @@ bool toNumber(const QString &text, int *number)
 struct Choices {
     QString encoding;
     QString headings;
+    // Any other rule asked for: paged by it instead of the book engine's own choice.
+    bool ruleGiven = false;
+    ChapterRule rule;
+    int chapterLimit = ChapterRuleKeys::DefaultChapterLimit;
+    // A JSON file of cleaning rules, applied to the text of "page", "preview" and "epub".
+    QString cleanRules;
+    TextScript::Script script = TextScript::AsWritten;
 };
+
+// A rule by its key (every built-in's: standard, labels, wide, brackets, english, numbered) or
+// one of the user's by its key or name, read from the user's own settings without writing them.
+bool chooseRule(const QString &name, Choices *choices)
+{
+    bool found = false;
+    ChapterRule rule = ChapterRule::builtIn(name, &found);
+    if (!found) {
+        const QSettings settings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
+        QList<ChapterRule> own;
+        ChapterRuleStore::parseJson(
+            settings.value(ChapterRuleKeys::Group + QLatin1Char('/') + ChapterRuleKeys::UserRules)
+                .toString()
+                .toUtf8(),
+            &own, nullptr);
+        for (const ChapterRule &r : qAsConst(own)) {
+            if (!found && (r.key == name || r.name == name)) {
+                rule = r;
+                found = true;
+            }
+        }
+    }
+    if (!found)
+        return false;
+    if (rule.usesHeadingScanner()) {
+        choices->headings = rule.key; // stored for the book as the reader stores it
+    } else {
+        choices->rule = rule;
+        choices->ruleGiven = true;
+    }
+    return true;
+}
+
+// The pages by the rule asked for, or else by the rule a new book gets (picked among the
+// built-ins by their score on the start of the book), then with the long chapters cut. Says on
+// standard error which rule it was; a rule that is stopped leaves the book engine's pages.
+void pageByRule(BookBrowser &book, const QString &path, const Choices &choices)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const ChapterRule engineRule =
+        ChapterRule::builtIn(book.headingRule == HeadingRule::Labels ? ChapterRule::LabelsKey
+                                                                     : ChapterRule::StandardKey);
+    ChapterRule rule = engineRule;
+    const char *how = "chosen";
+    if (choices.ruleGiven) {
+        rule = choices.rule;
+    } else if (choices.headings.isEmpty()) {
+        how = "picked";
+        const RuleChoice choice =
+            ChapterRulePicker::pick(file, book.textCodec, book.bookName, ChapterRule::builtIns());
+        if (!choice.standardFamily)
+            rule = ChapterRule::builtIn(choice.key);
+    }
+    ChapterPages pages;
+    pages.titles = book.pageTitles;
+    pages.positions = book.pagePositions;
+    if (!rule.usesHeadingScanner()) {
+        QString reason;
+        const ChapterPages byRule = RulePager::pageBook(file, book.textCodec, book.bookName, rule,
+                                                        RulePager::defaultOptions(), &reason);
+        if (byRule.titles.isEmpty()) {
+            std::fprintf(stderr, "quorvel-bramoli-book: %s\n", reason.toLocal8Bit().constData());
+            rule = engineRule;
+        } else {
+            pages = byRule;
+        }
+    }
+    pages = ChapterCutter::cut(pages, file, book.textCodec, book.bookName, choices.chapterLimit);
+    book.pageTitles = pages.titles;
+    book.pagePositions = pages.positions;
+    std::fprintf(stderr, "quorvel-bramoli-book: headings: %s (%s)\n",
+                 rule.key.toLocal8Bit().constData(), how);
+}
 
 bool takeOptions(QStringList &args, Choices *choices)
 {
     const QStringList encodings = chosenEncodings();
-    const QStringList rules = {headingRuleName(HeadingRule::Standard),
-                               headingRuleName(HeadingRule::Labels)};
     while (args.size() > 1 && args.at(1).startsWith(QLatin1String("--"))) {
         const QString option = args.at(1);
         if (args.size() < 3)
@@ -178,14 +269,116 @@ bool takeOptions(QStringList &args, Choices *choices)
             if (known == encodings.cend())
                 return false;
             choices->encoding = *known;
-        } else if (option == QLatin1String("--headings") && rules.contains(value)) {
-            choices->headings = value;
+        } else if (option == QLatin1String("--clean")) {
+            choices->cleanRules = value;
+        } else if (option == QLatin1String("--headings")) {
+            if (!chooseRule(value, choices))
+                return false;
+        } else if (option == QLatin1String("--chapter-limit")) {
+            bool ok = false;
+            choices->chapterLimit = value.toInt(&ok);
+            if (!ok || choices->chapterLimit < 0)
+                return false;
+        } else if (option == QLatin1String("--script") && (value == QLatin1String("simplified") ||
+                                                           value == QLatin1String("traditional"))) {
+            choices->script = value == QLatin1String("simplified") ? TextScript::Simplified
+                                                                   : TextScript::Traditional;
         } else {
             return false;
         }
         args.erase(args.begin() + 1, args.begin() + 3);
     }
     return true;
+}
+
+// The export's options may also follow its arguments ("epub FILE OUT.epub --script traditional"):
+// they are moved in front of the command, in their order. The other commands take them first only.
+void optionsFirst(QStringList &args)
+{
+    int command = 1;
+    while (command + 1 < args.size() && args.at(command).startsWith(QLatin1String("--")))
+        command += 2;
+    if (args.value(command) != QLatin1String("epub"))
+        return;
+    QStringList options;
+    for (int i = command + 1; i + 1 < args.size();) {
+        if (args.at(i).startsWith(QLatin1String("--"))) {
+            options << args.takeAt(i);
+            options << args.takeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    for (int i = options.size() - 1; i >= 0; --i)
+        args.insert(1, options.at(i));
+}
+
+// A text as the reader shows it: cleaned by the rules (those stopped are named on standard
+// error), then in the script asked for.
+QString shownText(const CleanedText &cleaned, TextScript::Script script)
+{
+    for (const CleanedText::StoppedRule &stopped : cleaned.stoppedRules())
+        std::fprintf(stderr, "quorvel-bramoli-book: %s\n",
+                     stopped.message().toLocal8Bit().constData());
+    return script == TextScript::AsWritten ? cleaned.text()
+                                           : ChineseConverter::convert(cleaned.text(), script);
+}
+
+// The book as the reader shows it, written to `target`; 0 when written.
+int exportEpub(const BookBrowser &book, const QString &path, const QString &target,
+               TextScript::Script script, const QVector<CleaningRule> &rules)
+{
+    if (script != TextScript::AsWritten && !ChineseConverter::isAvailable(script))
+        return fail(path, "the script conversion is not available (OpenCC data missing)");
+    BookExport source;
+    source.bookName = book.bookName;
+    source.path = path;
+    source.codec = book.textCodec;
+    source.pageTitles = book.pageTitles;
+    source.pagePositions = book.pagePositions;
+    source.script = script;
+    const TextCleaner cleaner(rules, book.bookName);
+    if (script != TextScript::AsWritten || cleaner.cleansText())
+        source.pageText = [&cleaner, script](const QString &text) {
+            return shownText(cleaner.cleanPage(text), script);
+        };
+    if (script != TextScript::AsWritten || cleaner.cleansTitles())
+        source.titleText = [&cleaner, script](const QString &title) {
+            return shownText(cleaner.cleanTitle(title), script);
+        };
+    const EpubResult result = exportBookAsEpub(source, target);
+    if (result.status != EpubResult::Written)
+        return fail(target, result.error.toLocal8Bit().constData());
+    return Opened;
+}
+
+// The rules of a cleaning rules file (those switched on apply); false, with the reason on
+// standard error, for a file that cannot be read or is refused.
+bool readCleaningRules(const QString &path, QVector<CleaningRule> *rules)
+{
+    QFile file(path);
+    QString error;
+    if (!file.open(QIODevice::ReadOnly))
+        error = QStringLiteral("cannot be read");
+    else if (!CleaningRulesJson::read(file.readAll(), rules, &error))
+        error = QStringLiteral("refused: ") + error;
+    if (error.isEmpty())
+        return true;
+    std::fprintf(stderr, "quorvel-bramoli-book: %s: %s\n", path.toLocal8Bit().constData(),
+                 error.toLocal8Bit().constData());
+    return false;
+}
+
+// A page's text as the reader shows it with these rules; the rules it stopped on standard error.
+QString cleaned(const QString &text, const QVector<CleaningRule> &rules, const QString &book)
+{
+    if (rules.isEmpty())
+        return text;
+    const CleanedText result = TextCleaner(rules, book).cleanPage(text);
+    for (const CleanedText::StoppedRule &stopped : result.stoppedRules())
+        std::fprintf(stderr, "quorvel-bramoli-book: %s\n",
+                     stopped.message().toLocal8Bit().constData());
+    return result.text();
 }
 
 } // namespace
@@ -195,6 +388,7 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(messageToStderr);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
+    optionsFirst(args);
     Choices choices;
     if (!takeOptions(args, &choices))
         return usage();
@@ -203,12 +397,16 @@ int main(int argc, char *argv[])
     const int expected = command == QLatin1String("toc")       ? 3
                          : command == QLatin1String("page")    ? 4
                          : command == QLatin1String("preview") ? 5
+                         : command == QLatin1String("epub")    ? 4
                                                                : -1;
     if (expected < 0 || args.size() != expected)
         return usage();
+    if (!choices.cleanRules.isEmpty() && command != QLatin1String("page") &&
+        command != QLatin1String("preview") && command != QLatin1String("epub"))
+        return usage();
     int index = 0;
     int byteCount = 0;
-    if (expected >= 4 && !toNumber(args.at(3), &index))
+    if (expected >= 4 && command != QLatin1String("epub") && !toNumber(args.at(3), &index))
         return usage();
     if (expected == 5 && (!toNumber(args.at(4), &byteCount) || byteCount < 0))
         return usage();
@@ -226,6 +424,9 @@ int main(int argc, char *argv[])
     const QString name = info.baseName();
     if (name.isEmpty())
         return fail(path, "the file name gives no book name");
+    QVector<CleaningRule> rules;
+    if (!choices.cleanRules.isEmpty() && !readCleaningRules(choices.cleanRules, &rules))
+        return CannotOpen;
 
     // The book is told what it is and how to read it; no settings are read or written, so the
     // user's own library, history and positions stay untouched.
@@ -237,15 +438,19 @@ int main(int argc, char *argv[])
     BookBrowser book{source};
 
     const bool opened = book.textCodec && !book.pageTitles.isEmpty();
+    if (opened)
+        pageByRule(book, path, choices);
     if (command == QLatin1String("toc"))
         writeTableOfContents(book);
     int code = Opened;
     if (!opened)
         code = fail(path, "cannot be opened as a book");
     else if (command == QLatin1String("page"))
-        writeOut(book.pageContent(index).toUtf8());
+        writeOut(cleaned(book.pageContent(index), rules, name).toUtf8());
     else if (command == QLatin1String("preview"))
-        writeOut(book.pagePreview(index, byteCount).toUtf8());
+        writeOut(cleaned(book.pagePreview(index, byteCount), rules, name).toUtf8());
+    else if (command == QLatin1String("epub"))
+        code = exportEpub(book, path, args.at(3), choices.script, rules);
     std::fflush(stdout);
 #ifndef QB_SANITIZED
     // Everything is said: the process ends here rather than take the page table apart title by

@@ -25,14 +25,19 @@ build="$top/build"
 # The third line is DTK's platform plugin and style (dde-qt5integration, which libdtkwidget5 only
 # recommends): without it the window runs on plain X in Qt's own style, with no buttons in its
 # title bar. The fifth line serves the tests of the desktop files and of the Debian package, the
-# last the fuzz build (clang with libFuzzer) and the tests that drive the real window (xdotool and
-# xwininfo, and X's library for the tool that sends a window manager's close request).
+# sixth the fuzz build (clang with libFuzzer) and the tests that drive the real window (xdotool and
+# xwininfo, and X's library for the tool that sends a window manager's close request). The seventh
+# builds the heading and cleaning rules' expressions, the EPUB export and the sync's secret store;
+# the last serves their tests and benchmarks: the EPUB validator, zip as the export's yardstick, a
+# WebDAV server and a keyring of the tests' own.
 packages=(build-essential cmake pkg-config
     qtbase5-dev qttools5-dev qttools5-dev-tools
     libdtkwidget-dev libdtkgui-dev libdtkcore-dev libopencc-dev libopencc-data dde-qt5integration
     xvfb xauth fonts-wqy-microhei clang-format qttranslations5-l10n
     appstream desktop-file-utils debhelper
-    clang-14 libclang-rt-14-dev llvm-14 xdotool x11-utils libx11-dev)
+    clang-14 libclang-rt-14-dev llvm-14 xdotool x11-utils libx11-dev
+    libpcre2-dev libzip-dev qtkeychain-qt5-dev
+    epubcheck zip rclone gnome-keyring dbus-daemon)
 
 missing=()
 for p in "${packages[@]}"; do

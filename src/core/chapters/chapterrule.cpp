@@ -8,7 +8,7 @@
 
 const QString ChapterRule::StandardKey = QStringLiteral("standard");
 const QString ChapterRule::LabelsKey = QStringLiteral("labels");
-const QString ChapterRule::WideKey = QStringLiteral("wide");
+const QString ChapterRule::WideKey = QStringLiteral("numerals");
 const QString ChapterRule::BracketsKey = QStringLiteral("brackets");
 const QString ChapterRule::EnglishKey = QStringLiteral("english");
 const QString ChapterRule::NumberedKey = QStringLiteral("numbered");

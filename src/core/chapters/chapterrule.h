@@ -24,7 +24,7 @@ public:
     // Stable names of the built-ins, also the values the per-book choice is stored as.
     static const QString StandardKey; // "standard"
     static const QString LabelsKey;   // "labels"
-    static const QString WideKey;     // "wide"
+    static const QString WideKey;     // "numerals"
     static const QString BracketsKey; // "brackets"
     static const QString EnglishKey;  // "english"
     static const QString NumberedKey; // "numbered"

@@ -65,7 +65,10 @@ RuleScore score(const ChapterRule &rule, const std::vector<Found> &found, bool s
         s.medianSpacing = int(qMin<qint64>(gaps[gaps.size() / 2], INT_MAX));
     }
     const bool readsNumbers = s.numbered >= 2 && s.numbered * 2 >= s.headings;
-    s.score = readsNumbers ? s.inSequence + (s.headings - s.numbered) : s.headings;
+    // Where a rule reads numbers, only its headings in sequence count: the lone headings (序章,
+    // 尾声) that the wider rules take beside a book's chapters are no reason to leave the
+    // standard rule, and neither are lines that only look like headings.
+    s.score = readsNumbers ? s.inSequence : s.headings;
     if (stopped)
         return s;
     bool ok = s.headings >= 2 && s.medianSpacing >= ChapterRulePicker::MinSpacing &&

@@ -89,7 +89,9 @@ HeadingCorrections HeadingCorrections::fromValue(const QString &value)
 {
     HeadingCorrections corrections;
     for (const QString &part : value.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        if (part.size() < 2)
+        if (part.size() < 2 || !std::all_of(part.cbegin() + 1, part.cend(), [](QChar c) {
+                return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+            }))
             continue;
         bool ok = false;
         const qint64 position = part.midRef(1).toLongLong(&ok);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/chapters/headingforms.h"
 
+#include <QStringList>
+
 #include "core/chapters/headingnumber.h"
 #include "core/chapters/headingrules.h"
 
@@ -183,17 +185,20 @@ bool isNumberedLine(QStringView line)
 
 bool isLoneHeading(QStringView line)
 {
-    static const char16_t *const Words[] = {u"序章", u"序言", u"楔子", u"引子", u"前言",
-                                            u"尾声", u"尾聲", u"后记", u"後記", u"番外"};
+    static const QStringList words = {QStringLiteral("序章"), QStringLiteral("序言"),
+                                      QStringLiteral("楔子"), QStringLiteral("引子"),
+                                      QStringLiteral("前言"), QStringLiteral("尾声"),
+                                      QStringLiteral("尾聲"), QStringLiteral("后记"),
+                                      QStringLiteral("後記"), QStringLiteral("番外")};
+    constexpr int Extra = 9; // 番外, which may carry a number
     constexpr int MaxLength = 30;
     if (line.size() < 2 || line.size() > MaxLength)
         return false;
-    constexpr int Extra = 9; // 番外, which may carry a number
-    for (int k = 0; k < int(sizeof Words / sizeof *Words); ++k) {
-        const QString w = QString::fromUtf16(Words[k]);
-        if (!line.startsWith(w))
+    for (int k = 0; k < words.size(); ++k) {
+        const QString &w = words.at(k);
+        if (line.at(0) != w.at(0) || line.at(1) != w.at(1))
             continue;
-        QStringView rest = line.mid(w.size());
+        QStringView rest = line.mid(2);
         if (k == Extra) {
             // 番外一, 番外12, 番外篇
             int i = 0;

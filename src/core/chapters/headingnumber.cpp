@@ -292,7 +292,20 @@ qint64 read(QStringView title)
         if (numeral.size() > 20)
             return -1;
     }
-    return numeral.isEmpty() ? -1 : parseNumeral(numeral);
+    if (!numeral.isEmpty())
+        return parseNumeral(numeral);
+    // Digits near the start, behind a word of the user's rule (卷12, Part 3): Chinese numerals
+    // there are too often words (一个) to be read so.
+    const int near = qMin<int>(int(title.size()), 12);
+    for (int i = 0; i < near; ++i) {
+        if (decimalDigit(title.at(i)) < 0)
+            continue;
+        int end = i;
+        while (end < title.size() && decimalDigit(title.at(end)) >= 0 && end - i < 12)
+            ++end;
+        return parseNumeral(title.mid(i, end - i));
+    }
+    return -1;
 }
 
 } // namespace HeadingNumber

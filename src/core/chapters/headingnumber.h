@@ -24,7 +24,8 @@ qint64 parseNumeral(QStringView text);
 qint64 parseEnglish(QStringView words);
 
 // The number of a heading: the numeral after 第 near the start (after a label or a bracket
-// too), after "Chapter", or the numeral the line starts with; -1 when it reads none.
+// too), after "Chapter", the numeral the line starts with, or else digits near its start;
+// -1 when it reads none.
 qint64 read(QStringView title);
 
 } // namespace HeadingNumber

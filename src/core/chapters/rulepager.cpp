@@ -11,6 +11,7 @@
 #include "core/chapters/chapterrulematcher.h"
 #include "core/chapters/headingscanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -165,34 +166,60 @@ QList<QByteArray> stringForms(QTextCodec *codec, Layout layout, const QString &t
     return forms;
 }
 
-// A set of byte sequences looked for where a line's text starts.
+// A set of byte sequences looked for where a line's text starts. Most lines start with a
+// character of none of them, which the first two bytes tell at once: a bit for each pair of
+// first bytes, and only the sequences that start with that byte compared.
 class Leads
 {
 public:
+    Leads() : m_pairs(65536 / 64, 0) {}
     void add(const QByteArray &bytes)
     {
         if (bytes.isEmpty())
             return;
-        m_first[uchar(bytes.at(0))] = true;
-        m_forms.push_back(bytes);
+        const uchar first = uchar(bytes.at(0));
+        if (bytes.size() == 1) {
+            m_single[first] = true;
+            return;
+        }
+        const unsigned pair = unsigned(first) << 8 | uchar(bytes.at(1));
+        m_pairs[pair / 64] |= quint64(1) << (pair % 64);
+        std::vector<QByteArray> &group = m_groups[first];
+        if (std::find(group.cbegin(), group.cend(), bytes) == group.cend())
+            group.push_back(bytes);
+        m_empty = false;
     }
     // The length of the one at p, or 0.
     int at(const uchar *p, const uchar *end) const
     {
-        if (p >= end || !m_first[*p])
+        if (p >= end)
             return 0;
-        for (const QByteArray &f : m_forms) {
+        const uchar first = *p;
+        if (m_single[first])
+            return 1;
+        if (end - p < 2)
+            return 0;
+        const unsigned pair = unsigned(first) << 8 | p[1];
+        if ((m_pairs[pair / 64] >> (pair % 64) & 1) == 0)
+            return 0;
+        for (const QByteArray &f : m_groups[first]) {
             const qint64 n = f.size();
             if (end - p >= n && std::memcmp(p, f.constData(), size_t(n)) == 0)
                 return int(n);
         }
         return 0;
     }
-    bool isEmpty() const { return m_forms.empty(); }
+    bool isEmpty() const
+    {
+        return m_empty &&
+               std::none_of(m_single.cbegin(), m_single.cend(), [](bool b) { return b; });
+    }
 
 private:
-    std::array<bool, 256> m_first{};
-    std::vector<QByteArray> m_forms;
+    std::array<bool, 256> m_single{};
+    std::vector<quint64> m_pairs;
+    std::array<std::vector<QByteArray>, 256> m_groups;
+    bool m_empty = true;
 };
 
 // The lines ended in [p, end).

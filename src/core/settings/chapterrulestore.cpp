@@ -24,11 +24,6 @@ const QString ExampleField = QStringLiteral("example");
 const QString EnableField = QStringLiteral("enable");
 const QString SerialField = QStringLiteral("serialNumber");
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ChapterRuleStore", text);
-}
-
 bool bySerialNumber(const ChapterRule &a, const ChapterRule &b)
 {
     return a.serialNumber < b.serialNumber;
@@ -66,7 +61,8 @@ bool ChapterRuleStore::parseJson(const QByteArray &json, QList<ChapterRule> *rul
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (document.isNull()) {
         if (reason)
-            *reason = tr("The file is not valid JSON: %1 (at byte %2).")
+            *reason = QCoreApplication::translate("ChapterRuleStore",
+                                                  "The file is not valid JSON: %1 (at byte %2).")
                           .arg(error.errorString())
                           .arg(error.offset);
         return false;
@@ -82,7 +78,9 @@ bool ChapterRuleStore::parseJson(const QByteArray &json, QList<ChapterRule> *rul
         const int number = i + 1;
         if (!value.isObject()) {
             if (reason)
-                *reason = tr("Item %1 of the file is not a rule.").arg(number);
+                *reason = QCoreApplication::translate("ChapterRuleStore",
+                                                      "Item %1 of the file is not a rule.")
+                              .arg(number);
             return false;
         }
         const QJsonObject object = value.toObject();
@@ -92,14 +90,18 @@ bool ChapterRuleStore::parseJson(const QByteArray &json, QList<ChapterRule> *rul
         const QJsonValue pattern = object.value(RuleField);
         if (!name.isString() || name.toString().trimmed().isEmpty()) {
             if (reason)
-                *reason = tr("Rule %1 of the file has no name.").arg(number);
+                *reason = QCoreApplication::translate("ChapterRuleStore",
+                                                      "Rule %1 of the file has no name.")
+                              .arg(number);
             return false;
         }
         rule.name = name.toString().trimmed();
         if (!pattern.isString()) {
             if (reason)
-                *reason =
-                    tr("Rule %1 of the file (“%2”) has no expression.").arg(number).arg(rule.name);
+                *reason = QCoreApplication::translate(
+                              "ChapterRuleStore", "Rule %1 of the file (“%2”) has no expression.")
+                              .arg(number)
+                              .arg(rule.name);
             return false;
         }
         rule.pattern = pattern.toString();
@@ -122,7 +124,7 @@ bool ChapterRuleStore::parseJson(const QByteArray &json, QList<ChapterRule> *rul
 QString ChapterRuleStore::validate(const ChapterRule &rule)
 {
     if (rule.name.trimmed().isEmpty())
-        return tr("The rule has no name.");
+        return QCoreApplication::translate("ChapterRuleStore", "The rule has no name.");
     return ChapterRuleMatcher::validate(rule.pattern);
 }
 
@@ -212,7 +214,9 @@ bool ChapterRuleStore::setUserRules(const QList<ChapterRule> &rules, QString *re
         const QString why = validate(rule);
         if (!why.isEmpty()) {
             if (reason)
-                *reason = tr("Rule %1 (“%2”): %3").arg(i + 1).arg(rule.name, why);
+                *reason = QCoreApplication::translate("ChapterRuleStore", "Rule %1 (“%2”): %3")
+                              .arg(i + 1)
+                              .arg(rule.name, why);
             return false;
         }
         if (ChapterRule::userId(rule.key) < 0 || keys.contains(rule.key))
@@ -271,7 +275,9 @@ bool ChapterRuleStore::importJson(const QByteArray &json, QString *reason, int *
     QList<ChapterRule> rules = storedRules(&readable);
     if (!readable) {
         if (reason)
-            *reason = tr("The rules stored in the settings cannot be read; nothing was imported.");
+            *reason = QCoreApplication::translate(
+                "ChapterRuleStore",
+                "The rules stored in the settings cannot be read; nothing was imported.");
         return false;
     }
     const int before = rules.size();
@@ -280,7 +286,10 @@ bool ChapterRuleStore::importJson(const QByteArray &json, QString *reason, int *
         const QString why = validate(rule);
         if (!why.isEmpty()) {
             if (reason)
-                *reason = tr("Rule %1 of the file (“%2”): %3").arg(i + 1).arg(rule.name, why);
+                *reason = QCoreApplication::translate("ChapterRuleStore",
+                                                      "Rule %1 of the file (“%2”): %3")
+                              .arg(i + 1)
+                              .arg(rule.name, why);
             return false;
         }
         const bool known = std::any_of(rules.cbegin(), rules.cend(), [&rule](const ChapterRule &r) {

@@ -76,7 +76,7 @@ public:
 
     // The rule a book is paged by, as its key in the settings group "Headings" holds it: the
     // rule's key, and for books first paged with the chapter cutting the limit they were cut at
-    // after a ';' ("wide;50000"). "standard" and "labels" alone are the values books paged
+    // after a ';' ("numerals;50000"). "standard" and "labels" alone are the values books paged
     // before the cutting have: their pages are never cut.
     struct BookChoice {
         QString ruleKey;

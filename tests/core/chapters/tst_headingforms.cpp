@@ -37,14 +37,16 @@ void TestHeadingForms::builtIns()
                  qPrintable(rule.key + QLatin1Char(' ') + rule.example));
         QVERIFY(rule.isBuiltIn());
     }
-    QCOMPARE(keys, (QStringList{"standard", "labels", "wide", "brackets", "english", "numbered"}));
+    QCOMPARE(keys,
+             (QStringList{"standard", "labels", "numerals", "brackets", "english", "numbered"}));
     bool found = false;
-    QCOMPARE(ChapterRule::builtIn(QStringLiteral("wide"), &found).kind, ChapterRule::Kind::Wide);
+    QCOMPARE(ChapterRule::builtIn(QStringLiteral("numerals"), &found).kind,
+             ChapterRule::Kind::Wide);
     QVERIFY(found);
     ChapterRule::builtIn(QStringLiteral("nonsense"), &found);
     QVERIFY(!found);
     QCOMPARE(ChapterRule::userId(ChapterRule::userKey(12)), 12);
-    QCOMPARE(ChapterRule::userId(QStringLiteral("wide")), -1);
+    QCOMPARE(ChapterRule::userId(QStringLiteral("numerals")), -1);
     QCOMPARE(ChapterRule::userId(QStringLiteral("user:x")), -1);
 }
 
@@ -59,24 +61,24 @@ void TestHeadingForms::takes_data()
             << QString::fromLatin1(key) << QString::fromUtf8(line) << heading;
     };
     // Wider numerals.
-    row("wide", "第两百章 归来", true);
-    row("wide", "第一〇五回 渡江", true);
-    row("wide", "第一零五回", true);
-    row("wide", "第壹佰章", true);
-    row("wide", "第貳拾參章 舊事", true);
-    row("wide", "第１２章", true);
-    row("wide", "第一節 開始", true);
-    row("wide", "第萬章", true);
-    row("wide", "第一章 风起", true);
-    row("wide", "第 3 卷", true);
-    row("wide", "楔子", true); // a lone heading beside the rule
-    row("wide", "尾声 重逢", true);
-    row("wide", "第一次见面", false);
-    row("wide", "第三者", false);
-    row("wide", "第十", false);
-    row("wide", "他是第两个到的", false);
-    row("wide", "前言不搭后语", false);
-    row("wide", "Chapter 5", false);
+    row("numerals", "第两百章 归来", true);
+    row("numerals", "第一〇五回 渡江", true);
+    row("numerals", "第一零五回", true);
+    row("numerals", "第壹佰章", true);
+    row("numerals", "第貳拾參章 舊事", true);
+    row("numerals", "第１２章", true);
+    row("numerals", "第一節 開始", true);
+    row("numerals", "第萬章", true);
+    row("numerals", "第一章 风起", true);
+    row("numerals", "第 3 卷", true);
+    row("numerals", "楔子", true); // a lone heading beside the rule
+    row("numerals", "尾声 重逢", true);
+    row("numerals", "第一次见面", false);
+    row("numerals", "第三者", false);
+    row("numerals", "第十", false);
+    row("numerals", "他是第两个到的", false);
+    row("numerals", "前言不搭后语", false);
+    row("numerals", "Chapter 5", false);
     // Brackets.
     row("brackets", "【第一回】雪夜", true);
     row("brackets", "【第一回 雪夜】", true);
@@ -198,7 +200,7 @@ void TestHeadingForms::wideTakesEveryStandardHeading()
 {
     QFETCH(QString, line);
     if (is_toc_item(line))
-        QVERIFY(ChapterRule::builtIn(QStringLiteral("wide")).builtInTakes(line));
+        QVERIFY(ChapterRule::builtIn(QStringLiteral("numerals")).builtInTakes(line));
 }
 
 void TestHeadingForms::numbers_data()
@@ -234,6 +236,7 @@ void TestHeadingForms::numbers_data()
     row("005 风起", 5);
     row("12. 归来", 12);
     row("十二、归来", 12);
+    row("卷12·风雪", 12);
     row("序章", -1);
     row("楔子 风雪", -1);
     row("第章", -1);

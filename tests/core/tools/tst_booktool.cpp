@@ -27,6 +27,9 @@ private slots:
     void pageBytes_data();
     void pageBytes();
     void previewBytes();
+    void cleanRules();
+    void cleanRulesRefused_data();
+    void cleanRulesRefused();
     void cannotOpen_data();
     void cannotOpen();
     void usageErrors_data();
@@ -259,6 +262,82 @@ void TestBookTool::pageBytes()
     const Run result = run({QStringLiteral("page"), gbk ? m_gbkBook : m_utf8Book, index});
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, text);
+}
+
+void TestBookTool::cleanRules()
+{
+    const QString book = writeBook(QStringLiteral("渡口.txt"),
+                                   "第一章 渡口\n本书由XX网首发\n茶铺在镇子东头。（未完待续）\n"
+                                   "柜台上<b>杯</b>。\n");
+    const QString rules = m_dir.filePath(QStringLiteral("rules.json"));
+    QFile file(rules);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"([{"name": "首发", "pattern": "^本书由.*首发$", "isRegex": true},
+                   {"name": "待续", "pattern": "（未完待续）", "order": 2},
+                   {"name": "关", "pattern": "茶铺", "isEnabled": false},
+                   {"name": "别的书", "pattern": "柜台", "books": ["青山"]}])");
+    file.close();
+
+    Run result =
+        run({QStringLiteral("--clean"), rules, QStringLiteral("page"), book, QStringLiteral("1")});
+    QCOMPARE(result.exitCode, 0);
+    // Markup in the book stays text: the tool prints what the page shows.
+    QCOMPARE(result.out, QByteArray("第一章 渡口\n茶铺在镇子东头。\n柜台上<b>杯</b>。\n"));
+    result = run({QStringLiteral("page"), book, QStringLiteral("1")});
+    QCOMPARE(result.out, QByteArray("第一章 渡口\n本书由XX网首发\n茶铺在镇子东头。（未完待续）\n"
+                                    "柜台上<b>杯</b>。\n"));
+    // The preview's bytes are cut first, then cleaned: 17 + 21 bytes are the first two lines.
+    result = run({QStringLiteral("--clean"), rules, QStringLiteral("preview"), book,
+                  QStringLiteral("1"), QStringLiteral("38")});
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.out, QByteArray("第一章 渡口\n"));
+
+    // A rule that is stopped is named, and the page is shown without it.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"([{"name": "一切", "pattern": "[\\s\\S]*", "isRegex": true}])");
+    file.close();
+    result =
+        run({QStringLiteral("--clean"), rules, QStringLiteral("page"), book, QStringLiteral("1")});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(result.out.startsWith("第一章 渡口\n本书由XX网首发\n"));
+    QVERIFY2(result.err.contains("\"一切\""), result.err.constData());
+}
+
+void TestBookTool::cleanRulesRefused_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("message");
+
+    const QStringList page{"page", "BOOK", "1"};
+    QTest::newRow("not JSON") << QByteArray("[{") << page << 1 << QByteArray("refused");
+    QTest::newRow("a pattern that does not compile")
+        << QByteArray(R"([{"name": "坏", "pattern": "(未完", "isRegex": true}])") << page << 1
+        << QByteArray("\"坏\"");
+    QTest::newRow("no such file") << QByteArray() << page << 1 << QByteArray("cannot be read");
+    QTest::newRow("with toc") << QByteArray("[]") << QStringList{"toc", "BOOK"} << 2
+                              << QByteArray("usage");
+}
+
+void TestBookTool::cleanRulesRefused()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QStringList, command);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, message);
+    const QString rules = m_dir.filePath(QStringLiteral("refused.json"));
+    QFile::remove(rules);
+    if (!json.isEmpty()) {
+        QFile file(rules);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(json);
+    }
+    command.replaceInStrings(QStringLiteral("BOOK"), m_utf8Book);
+    const Run result = run(QStringList{QStringLiteral("--clean"), rules} + command);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY(result.out.isEmpty());
+    QVERIFY2(result.err.contains(message), result.err.constData());
 }
 
 void TestBookTool::previewBytes()
