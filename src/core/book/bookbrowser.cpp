@@ -74,14 +74,17 @@ std::unique_ptr<PreparedPaging> &preparedPaging()
 BookBrowser::BookBrowser(const BookSource &source, BookRecorder *recorder)
     : bookName(source.name), m_recorder(recorder)
 {
-    if (bookName.isEmpty())
-        return; // no book at all
-    _loadPosition(source);
-    _bookPaging(source.path, source.encoding);
-    if (textCodec && bookFile && bookFile->isOpen()) {
-        _pageByHeadingRule(source);
-        bookFile->seek(0);
+    if (!bookName.isEmpty()) { // else no book at all
+        _loadPosition(source);
+        _bookPaging(source.path, source.encoding);
+        if (textCodec && bookFile && bookFile->isOpen()) {
+            _pageByHeadingRule(source);
+            bookFile->seek(0);
+        }
     }
+    // A paging prepared for a book that did not take it (another one, or this one when it
+    // stopped before its scan) ends now, while the program runs, not at its exit.
+    preparedPaging().reset();
 }
 
 // Taken as stored, also past the last page (the file may have shrunk), but never above
@@ -234,6 +237,11 @@ void BookBrowser::preparePaging(const BookSource &source)
     }
     ++_pagingCount;
     preparedPaging() = std::move(job);
+}
+
+bool BookBrowser::_pagingPrepared()
+{
+    return preparedPaging() != nullptr;
 }
 
 // Takes the prepared paging if it was made for this book, file, encoding and rule and the file

@@ -91,6 +91,8 @@ private:
     static qint64 _pagingMinPartBytes;
     // Books paged in this process so far, for tests.
     static int _pagingCount;
+    // Whether a paging prepared ahead is still held (its thread not yet ended), for tests.
+    static bool _pagingPrepared();
 
     // The file as it was when paged: reopen() pages it again when it has changed since.
     qint64 m_pagedSize = -1;

@@ -24,7 +24,8 @@ Counting countingOf(QTextCodec *codec)
         return Counting::Utf16BE;
     if (name.startsWith("UTF-16"))
         return Counting::Utf16LE;
-    if (name == "GBK" || name == "GB18030" || name == "GB2312" || name.startsWith("Big5"))
+    if (name == "GBK" || name == "GB18030" || name == "GB18030-GBK" || name == "GB2312" ||
+        name.startsWith("Big5"))
         return Counting::DoubleByte;
     return Counting::Decoded;
 }

@@ -50,10 +50,41 @@ constexpr int DroppedBytesSlack = 8;
 // be a heading would be white space almost throughout).
 constexpr qint64 MaxWholeLine = 256 * 1024 * 1024;
 
+// The characters QString::trimmed removes (QChar::isSpace), all in the basic plane.
+const std::vector<char16_t> &spaceCharacters()
+{
+    static const std::vector<char16_t> spaces = [] {
+        std::vector<char16_t> found;
+        for (uint c = 0; c <= 0xffff; ++c) {
+            if (QChar::isSpace(c))
+                found.push_back(char16_t(c));
+        }
+        return found;
+    }();
+    return spaces;
+}
+
+// The white-space characters of a double-byte encoding beyond ASCII, as it writes them: U+3000
+// (A1 A1 in GBK, A1 40 in Big5), and in GB18030 every other one, in four bytes each. Only those
+// whose bytes read back as them: no other bytes decode to them.
+QList<QByteArray> wideSpaces(QTextCodec *codec)
+{
+    QList<QByteArray> found;
+    for (const char16_t c : spaceCharacters()) {
+        const QString space(QChar{c});
+        if (c < 0x80 || !codec->canEncode(space))
+            continue;
+        const QByteArray bytes = codec->fromUnicode(space);
+        if (!bytes.isEmpty() && codec->toUnicode(bytes) == space)
+            found.append(bytes);
+    }
+    return found;
+}
+
 // Every byte that can be part of a white-space character in the encoding. Any other byte
 // belongs to a character that survives trimming, so a line with many of them is too long
 // to be a heading, whatever its white space.
-std::array<bool, 256> spaceBytes(const QByteArray &codecName)
+std::array<bool, 256> spaceBytes(const QByteArray &codecName, const QList<QByteArray> &wide)
 {
     std::array<bool, 256> set{};
     for (const uchar b : {0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x20})
@@ -64,11 +95,11 @@ std::array<bool, 256> spaceBytes(const QByteArray &codecName)
             set[b] = true;
         for (int b = 0x80; b <= 0x8a; ++b)
             set[b] = true;
-    } else if (codecName == "GBK") {
-        set[0xa1] = true; // A1 A1 is U+3000
-    } else if (codecName == "Big5-HKSCS" || codecName == "Big5") {
-        set[0xa1] = true; // A1 40 is U+3000
-        set[0x40] = true;
+    } else if (!wide.isEmpty()) {
+        for (const QByteArray &bytes : wide) {
+            for (const char b : bytes)
+                set[uchar(b)] = true;
+        }
     } else {
         set.fill(true); // unknown encoding: no byte is known to be printable
     }
@@ -101,21 +132,32 @@ int utf8SpaceLength(const uchar *p, const uchar *end)
     return p[1] == 0x81 && p[2] == 0x9f ? 3 : 0;
 }
 
-// The same for GBK and Big5: the ASCII ones and the encoded U+3000 (A1 A1 in GBK, A1 40 in
-// Big5). Every other character their decoders give from a byte sequence that starts on a
-// character's first byte is not white space.
-int doubleByteSpaceLength(const uchar *p, const uchar *end, const QByteArray &wideSpace)
+// The same for GBK, GB18030 and Big5: the ASCII ones and the encoding's wide ones. Every other
+// character their decoders give from a byte sequence that starts on a character's first byte
+// is not white space.
+int doubleByteSpaceLength(const uchar *p, const uchar *end, const QList<QByteArray> &wideSpaces)
 {
     const uchar b = p[0];
     if (b == 0x20 || (b >= 0x09 && b <= 0x0d))
         return 1;
-    const int n = wideSpace.size();
-    return end - p >= n && std::memcmp(p, wideSpace.constData(), size_t(n)) == 0 ? n : 0;
+    if (b < 0x80)
+        return 0;
+    for (const QByteArray &wide : wideSpaces) {
+        const int n = wide.size();
+        if (end - p >= n && std::memcmp(p, wide.constData(), size_t(n)) == 0)
+            return n;
+    }
+    return 0;
 }
 
+// GBK books are read as GB18030 ("GB18030-GBK", which also reads 0x80 as the euro sign). Its
+// four-byte sequences hold 0x30 to 0x39 in their second and fourth bytes, which no double-byte
+// character holds: the bytes of 第 never stand inside one, and a reading two bytes at a time
+// meets a lead byte and a digit, which decodes to no character.
 bool isDoubleByte(const QByteArray &codecName)
 {
-    return codecName == "GBK" || codecName == "Big5-HKSCS" || codecName == "Big5";
+    return codecName == "GBK" || codecName == "GB18030-GBK" || codecName == "GB18030" ||
+           codecName == "Big5-HKSCS" || codecName == "Big5";
 }
 
 } // namespace
@@ -180,8 +222,9 @@ AfterMark classify(char32_t c)
 bool isAmbiguousLead(QTextCodec *codec, const QString &lead)
 {
     QByteArray all;
-    all.reserve(2 * 0x80 + 3 * 0x7e * 0xbf);
-    for (int b = 0; b < 0x80; ++b) {
+    all.reserve(2 * 0x100 + 3 * 0x7e * 0xbf);
+    // 0x80 too: GBK books read it as the euro sign, which GB18030 writes as A2 E3.
+    for (int b = 0; b < 0x100; ++b) {
         if (b != '\n')
             all.append(char(b)).append('\n');
     }
@@ -275,7 +318,9 @@ HeadingScanner::HeadingScanner(QFile &file, QTextCodec *codec, const QString &bo
                                QList<QString> &titles, QList<qint64> &positions, bool wideScan,
                                HeadingRule rule)
     : m_file(file), m_fd(file.handle()), m_codec(codec), m_bookName(bookName), m_titles(&titles),
-      m_positions(&positions), m_rule(rule), m_spaceBytes(spaceBytes(codec->name())),
+      m_positions(&positions), m_rule(rule),
+      m_wideSpaces(isDoubleByte(codec->name()) ? wideSpaces(codec) : QList<QByteArray>()),
+      m_spaceBytes(spaceBytes(codec->name(), m_wideSpaces)),
       m_nonSpaceLimit(MaxBytesPerCharacter * (qint64(bookName.size()) + MaxHeadingLength +
                                               (rule == HeadingRule::Labels ? MaxLabelLength : 0)) +
                       DroppedBytesSlack),
@@ -289,8 +334,6 @@ HeadingScanner::HeadingScanner(QFile &file, QTextCodec *codec, const QString &bo
     m_doubleByte = isDoubleByte(name);
     if (m_utf8 || m_doubleByte)
         m_mark = codec->fromUnicode(QStringLiteral("第"));
-    if (m_doubleByte)
-        m_wideSpace = codec->fromUnicode(QStringLiteral("\u3000"));
     // Any other encoding: every line is a candidate.
     m_everyLine = m_mark.size() < 2 || m_mark.size() > 3;
     // The wider rule judges a line by where its 第 stands, not by how it begins.
@@ -302,10 +345,10 @@ HeadingScanner::HeadingScanner(const HeadingScanner &first, QList<QString> &titl
                                QList<qint64> &positions)
     : m_file(first.m_file), m_fd(first.m_fd), m_codec(first.m_codec), m_bookName(first.m_bookName),
       m_titles(&titles), m_positions(&positions), m_rule(first.m_rule),
-      m_spaceBytes(first.m_spaceBytes), m_nonSpaceLimit(first.m_nonSpaceLimit),
-      m_labelReach(first.m_labelReach), m_mark(first.m_mark), m_everyLine(first.m_everyLine),
-      m_wideScan(first.m_wideScan), m_utf8(first.m_utf8), m_utf16(first.m_utf16),
-      m_doubleByte(first.m_doubleByte), m_wideSpace(first.m_wideSpace),
+      m_wideSpaces(first.m_wideSpaces), m_spaceBytes(first.m_spaceBytes),
+      m_nonSpaceLimit(first.m_nonSpaceLimit), m_labelReach(first.m_labelReach),
+      m_mark(first.m_mark), m_everyLine(first.m_everyLine), m_wideScan(first.m_wideScan),
+      m_utf8(first.m_utf8), m_utf16(first.m_utf16), m_doubleByte(first.m_doubleByte),
       m_nameLead(first.m_nameLead), m_nameLeadKnown(first.m_nameLeadKnown)
 {
 }
@@ -357,7 +400,7 @@ bool HeadingScanner::mayBeHeading(const char *raw, qint64 length, qint64 hit) co
         }
     } else {
         while (p < end) {
-            const int n = doubleByteSpaceLength(p, end, m_wideSpace);
+            const int n = doubleByteSpaceLength(p, end, m_wideSpaces);
             if (n == 0)
                 break;
             p += n;
@@ -422,7 +465,10 @@ bool HeadingScanner::numberFollowsMark(const char *raw, qint64 length, qint64 hi
     return false;
 }
 
-// The eleven characters after a 第 in GBK or Big5. Each character is decoded once, when first met.
+// The eleven characters after a 第 in GBK, GB18030 or Big5. Each character is decoded once, when
+// first met. A GB18030 four-byte sequence is taken here as a lead byte and a digit, which decode
+// to no character: Unknown, so its line is decoded whole; so is a byte 0x80 (the euro sign) or
+// 0xFF, which this reading takes with the byte after it.
 AfterMark HeadingScanner::afterMarkDoubleByte(const uchar *p, const uchar *end)
 {
     if (m_afterMark.empty())

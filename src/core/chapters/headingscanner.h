@@ -72,6 +72,8 @@ private:
     QList<QString> *m_titles; // where the part being scanned puts what it finds
     QList<qint64> *m_positions;
     const HeadingRule m_rule;
+    // GBK, GB18030 and Big5: the white space beyond ASCII, as encoded.
+    const QList<QByteArray> m_wideSpaces;
     const ByteSet m_spaceBytes;
     const qint64 m_nonSpaceLimit;
     // In the wider rule: at most this many bytes that are not white space stand before the 第
@@ -82,10 +84,8 @@ private:
     const bool m_wideScan;
     bool m_utf8 = false;
     bool m_utf16 = false;
-    // GBK and Big5: characters of one or two bytes, read by ICU.
+    // GBK and Big5: characters of one or two bytes, read by ICU; GB18030 also of four.
     bool m_doubleByte = false;
-    // The encoded U+3000, the only white space of those encodings beyond ASCII.
-    QByteArray m_wideSpace;
     // The encoded first character of the book name, when only those bytes decode to it.
     QByteArray m_nameLead;
     bool m_nameLeadKnown = false;

@@ -58,7 +58,8 @@ Layout layoutOf(QTextCodec *codec)
 // when a digit follows it).
 bool isDoubleByte(const QByteArray &name)
 {
-    return name == "GBK" || name == "GB18030" || name == "GB2312" || name.startsWith("Big5");
+    return name == "GBK" || name == "GB18030" || name == "GB18030-GBK" || name == "GB2312" ||
+           name.startsWith("Big5");
 }
 
 // The byte sequences of one and two bytes that a double-byte codec decodes to each single

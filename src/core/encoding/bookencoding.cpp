@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTextCodec>
 
+#include "core/encoding/gbkbookcodec.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -67,7 +69,9 @@ QTextCodec *big5Codec()
     return QTextCodec::codecForName("Big5-HKSCS");
 }
 
-QTextCodec *gbkCodec()
+// GBK books are read as GB18030 (GbkBookCodec). The Big5 decision still weighs the GBK reading
+// it was measured with, so that no book it decided before changes sides.
+QTextCodec *gbkReading()
 {
     return QTextCodec::codecForName("GBK");
 }
@@ -125,6 +129,68 @@ QTextCodec *utf16ByByteOrderMark(const QByteArray &start)
     return nullptr;
 }
 
+// The start of the book that tells UTF-16 without a byte-order mark.
+constexpr int Utf16SampleSize = 4096;
+// Fewer code units than this tell too little: a file of fewer characters is read as before.
+constexpr int MinUtf16Units = 8;
+// The share of the sample's code units that must read as likely text in a Chinese novel, in per
+// cent. Measured on real and generated novels, 4 KiB from every 997th byte: in UTF-16 without a
+// mark at least 99.9 % read so in their own byte order, while UTF-8, GBK and Big5 text, read as
+// UTF-16 of either order, gave at most 41 % (at most 66 % from 64 bytes, 88 % from 16).
+constexpr int MinUtf16TextPercent = 95;
+
+// Characters a Chinese novel is written in: ASCII text, Latin-1, general punctuation and the
+// symbol blocks (arrows to dingbats), CJK punctuation and kana, the unified ideographs, the
+// vertical and full-width forms. Read in the wrong byte order, a text's ASCII becomes U+xx00
+// (ideographs for letters, but controls and unassigned codes for line ends and digits) and its
+// ideographs spread over the whole plane.
+bool isLikelyText(ushort u)
+{
+    if (u < 0x80)
+        return u >= 0x20 ? u != 0x7F : u == '\t' || u == '\n' || u == '\r';
+    return (u >= 0xA0 && u <= 0xFF) || (u >= 0x2000 && u <= 0x27BF) ||
+           (u >= 0x3000 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) ||
+           (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+// How many code units of the sample read as likely text in the byte order; a surrogate pair
+// counts when whole.
+int likelyUnits(const QByteArray &sample, bool bigEndian)
+{
+    const auto *p = reinterpret_cast<const uchar *>(sample.constData());
+    const int units = sample.size() / 2;
+    const auto unit = [p, bigEndian](int i) {
+        return bigEndian ? ushort(p[2 * i] << 8 | p[2 * i + 1])
+                         : ushort(p[2 * i + 1] << 8 | p[2 * i]);
+    };
+    int likely = 0;
+    for (int i = 0; i < units; ++i) {
+        const ushort u = unit(i);
+        if (QChar::isHighSurrogate(u) && i + 1 < units && QChar::isLowSurrogate(unit(i + 1))) {
+            likely += 2;
+            ++i;
+        } else if (isLikelyText(u)) {
+            ++likely;
+        }
+    }
+    return likely;
+}
+
+// The UTF-16 codec of the byte order in which the sample reads as text, if one does and the
+// other does not; null otherwise.
+QTextCodec *utf16WithoutMark(const QByteArray &sample)
+{
+    const int units = sample.size() / 2;
+    if (units < MinUtf16Units)
+        return nullptr;
+    const int little = likelyUnits(sample, false);
+    const int big = likelyUnits(sample, true);
+    const int best = qMax(little, big);
+    if (little == big || qint64(best) * 100 < qint64(units) * MinUtf16TextPercent)
+        return nullptr;
+    return QTextCodec::codecForName(little > big ? "UTF-16LE" : "UTF-16BE");
+}
+
 // The start of the book for the Big5 decision, ending at a line end when more follows, so that
 // no character is cut: '\n' is never part of a GBK or Big5 character.
 QByteArray big5Sample(QFile &file)
@@ -165,7 +231,7 @@ Big5Evidence weighBig5(const QByteArray &sample)
 {
     Big5Evidence evidence;
     evidence.big5 = readAs(big5Codec(), sample);
-    evidence.gbk = readAs(gbkCodec(), sample);
+    evidence.gbk = readAs(gbkReading(), sample);
     return evidence;
 }
 
@@ -185,6 +251,14 @@ QTextCodec *GetCorrectTextCodec(const QString &fileName, int maxSize)
     // Neither byte-order mark begins valid UTF-8 or GBK.
     if (QTextCodec *utf16 = utf16ByByteOrderMark(file.peek(2)))
         return utf16;
+    // UTF-16 without one: its ASCII has zero bytes, and its other text is no valid UTF-8. Valid
+    // UTF-8 without zero bytes is left to the UTF-8 test: read as UTF-16, ASCII pairs up into
+    // ideographs.
+    const QByteArray wide = file.peek(Utf16SampleSize);
+    if (wide.contains('\0') || !isValidUtf8(wide)) {
+        if (QTextCodec *utf16 = utf16WithoutMark(wide))
+            return utf16;
+    }
     QByteArray sample = file.read(qMax(maxSize, 0));
     if (carriesNoEvidence(sample) && sample.size() == qMax(maxSize, 0)) {
         file.seek(0);
@@ -193,7 +267,7 @@ QTextCodec *GetCorrectTextCodec(const QString &fileName, int maxSize)
     if (isValidUtf8(sample))
         return QTextCodec::codecForName("UTF-8");
     // Big5 text is mostly valid GBK too: the text each of them makes of the book decides.
-    return weighBig5(big5Sample(file)).isBig5() ? big5Codec() : gbkCodec();
+    return weighBig5(big5Sample(file)).isBig5() ? big5Codec() : GbkBookCodec::instance();
 }
 
 namespace
@@ -204,7 +278,14 @@ struct ChosenEncoding {
     const char *codec;
 };
 constexpr ChosenEncoding ChosenEncodings[] = {
-    {"UTF-8", "UTF-8"}, {"GBK", "GBK"}, {"Big5", "Big5-HKSCS"}, {"UTF-16", nullptr}};
+    {"UTF-8", "UTF-8"}, {"GBK", "GB18030-GBK"}, {"Big5", "Big5-HKSCS"}, {"UTF-16", nullptr}};
+
+// Qt knows the GBK books' codec by its name only once it has been made.
+QTextCodec *codecNamed(const char *name)
+{
+    QTextCodec *gbk = GbkBookCodec::instance();
+    return gbk->name() == name ? gbk : QTextCodec::codecForName(name);
+}
 } // namespace
 
 QStringList chosenEncodings()
@@ -226,8 +307,10 @@ QTextCodec *GetChosenTextCodec(const QString &fileName, const QString &encoding,
     if (!openBookFile(file))
         return nullptr;
     if (chosen->codec)
-        return QTextCodec::codecForName(chosen->codec);
-    QTextCodec *utf16 = utf16ByByteOrderMark(file.peek(2));
+        return codecNamed(chosen->codec);
+    if (QTextCodec *utf16 = utf16ByByteOrderMark(file.peek(2)))
+        return utf16;
+    QTextCodec *utf16 = utf16WithoutMark(file.read(Utf16SampleSize));
     return utf16 ? utf16 : QTextCodec::codecForName("UTF-16LE");
 }
 
@@ -235,6 +318,8 @@ QString encodingName(const QTextCodec *codec)
 {
     if (!codec)
         return QStringLiteral("none");
+    if (codec == GbkBookCodec::instance())
+        return QStringLiteral("GBK");
     const QByteArray name = codec->name();
     if (name == "Big5-HKSCS")
         return QStringLiteral("Big5");

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTextCodec>
 
+#include "core/encoding/gbkbookcodec.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -60,6 +62,24 @@ struct ByteRules {
 
 enum class Kind { Utf8, DoubleByte, Other };
 
+// The codec a search source names. GBK books are read by the program's own codec, which Qt
+// finds by name only once it exists.
+QTextCodec *codecNamed(const QByteArray &name)
+{
+    QTextCodec *gbk = GbkBookCodec::instance();
+    return name == gbk->name() ? gbk : QTextCodec::codecForName(name);
+}
+
+// The bytes the file may hold for a form of the query.
+QList<QByteArray> spellings(QTextCodec *codec, const QString &form)
+{
+    if (codec == GbkBookCodec::instance())
+        return GbkBookCodec::spellings(form);
+    if (!codec->canEncode(form))
+        return {};
+    return {codec->fromUnicode(form)};
+}
+
 Kind kindOf(QTextCodec *codec, ByteRules &rules)
 {
     if (codec->mibEnum() == 106)
@@ -68,7 +88,8 @@ Kind kindOf(QTextCodec *codec, ByteRules &rules)
     names.prepend(codec->name());
     for (QByteArray name : qAsConst(names)) {
         name = name.toUpper();
-        if (name == "GB18030") {
+        // GBK books are read as GB18030, whose byte structure they share.
+        if (name == "GB18030" || name == "GB18030-GBK") {
             rules.multiByteLeads = true;
             rules.fourByte = true;
             rules.alone = 0x30;
@@ -242,7 +263,7 @@ BookSearcher::run(const std::function<void(const QVector<SearchHit> &)> &found,
     m_hitCount = 0;
     if (m_forms.isEmpty() || m_source.pagePositions.isEmpty())
         return Finished;
-    QTextCodec *codec = QTextCodec::codecForName(m_source.codecName);
+    QTextCodec *codec = codecNamed(m_source.codecName);
     if (!codec)
         return Failed;
     ByteRules rules;
@@ -281,39 +302,39 @@ BookSearcher::Outcome
 BookSearcher::_searchBytes(const std::function<void(const QVector<SearchHit> &)> &found,
                            const std::function<void(int)> &progress)
 {
-    QTextCodec *codec = QTextCodec::codecForName(m_source.codecName);
+    QTextCodec *codec = codecNamed(m_source.codecName);
     ByteRules rules;
     const bool doubleByte = kindOf(codec, rules) == Kind::DoubleByte;
 
     QVector<Pattern> patterns;
     int longest = 0;
     for (const QString &form : qAsConst(m_forms)) {
-        if (!codec->canEncode(form))
-            continue;
-        Pattern pattern;
-        pattern.bytes = codec->fromUnicode(form);
-        if (pattern.bytes.isEmpty())
-            continue;
-        const auto *b = reinterpret_cast<const uchar *>(pattern.bytes.constData());
-        const int n = pattern.bytes.size();
-        pattern.fold = QByteArray(n, '\0');
-        for (int k = 0; k < n;) {
-            const int length = rules.charLength(b + k, b + n);
-            if (length == 1 && isAsciiLetter(b[k])) {
-                pattern.fold[k] = 1;
-                pattern.bytes[k] = char(lowerAscii(b[k]));
+        for (const QByteArray &spelling : spellings(codec, form)) {
+            Pattern pattern;
+            pattern.bytes = spelling;
+            if (pattern.bytes.isEmpty())
+                continue;
+            const auto *b = reinterpret_cast<const uchar *>(pattern.bytes.constData());
+            const int n = pattern.bytes.size();
+            pattern.fold = QByteArray(n, '\0');
+            for (int k = 0; k < n;) {
+                const int length = rules.charLength(b + k, b + n);
+                if (length == 1 && isAsciiLetter(b[k])) {
+                    pattern.fold[k] = 1;
+                    pattern.bytes[k] = char(lowerAscii(b[k]));
+                }
+                k += length;
             }
-            k += length;
-        }
-        const auto *lower = reinterpret_cast<const uchar *>(pattern.bytes.constData());
-        pattern.probe = {lower[0], uchar(pattern.fold.at(0) ? 0x20 : 0), lower[n - 1],
-                         uchar(pattern.fold.at(n - 1) ? 0x20 : 0), n - 1};
-        bool known = false;
-        for (const Pattern &other : qAsConst(patterns))
-            known = known || (other.bytes == pattern.bytes && other.fold == pattern.fold);
-        if (!known) {
-            patterns.append(pattern);
-            longest = qMax(longest, n);
+            const auto *lower = reinterpret_cast<const uchar *>(pattern.bytes.constData());
+            pattern.probe = {lower[0], uchar(pattern.fold.at(0) ? 0x20 : 0), lower[n - 1],
+                             uchar(pattern.fold.at(n - 1) ? 0x20 : 0), n - 1};
+            bool known = false;
+            for (const Pattern &other : qAsConst(patterns))
+                known = known || (other.bytes == pattern.bytes && other.fold == pattern.fold);
+            if (!known) {
+                patterns.append(pattern);
+                longest = qMax(longest, n);
+            }
         }
     }
     if (patterns.isEmpty())
@@ -483,7 +504,7 @@ BookSearcher::Outcome
 BookSearcher::_searchDecoded(const std::function<void(const QVector<SearchHit> &)> &found,
                              const std::function<void(int)> &progress)
 {
-    QTextCodec *codec = QTextCodec::codecForName(m_source.codecName);
+    QTextCodec *codec = codecNamed(m_source.codecName);
     QFile file(m_source.path);
     if (!file.open(QIODevice::ReadOnly))
         return Failed;
@@ -556,7 +577,7 @@ int BookSearcher::pageCharOffset(const SearchSource &source, int page, qint64 of
     if (page < 0 || page >= source.pagePositions.size())
         return -1;
     const qint64 start = source.pagePositions.at(page);
-    QTextCodec *codec = QTextCodec::codecForName(source.codecName);
+    QTextCodec *codec = codecNamed(source.codecName);
     QFile file(source.path);
     if (!codec || offset < start || !file.open(QIODevice::ReadOnly) || !file.seek(start))
         return -1;

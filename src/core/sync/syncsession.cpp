@@ -2,6 +2,7 @@
 #include "core/sync/syncsession.h"
 
 #include <QDebug>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
@@ -228,6 +229,13 @@ void SyncSession::syncAll()
     }
     if (m_queue.isEmpty() && !m_running)
         emit idle(true);
+}
+
+QString SyncSession::offerQuestion(int page, const QString &machineName, const QDateTime &time)
+{
+    return tr("Continue from page %1, read on %2 at %3?")
+        .arg(page + 1)
+        .arg(machineName, QLocale().toString(time, QLocale::ShortFormat));
 }
 
 bool SyncSession::acceptOffer(const QString &name)

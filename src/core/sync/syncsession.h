@@ -66,6 +66,8 @@ public:
     void bookOpened(const QString &name);
     void bookClosed(const QString &name);
     void syncAll();
+    // The question for positionOffered(), as the user reads it (the page 1-based).
+    static QString offerQuestion(int page, const QString &machineName, const QDateTime &time);
     // The answer to positionOffered(): jump there (the book's page and place are written; show
     // that page) or stay (the same offer is not made again).
     bool acceptOffer(const QString &name);

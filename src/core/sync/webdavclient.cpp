@@ -114,13 +114,13 @@ WebDavClient::~WebDavClient()
 
 QString WebDavClient::addressProblem(const QUrl &server, bool allowUnencrypted)
 {
+    const QString scheme = server.scheme().toLower();
+    if (scheme != QLatin1String("https") && scheme != QLatin1String("http"))
+        return tr("The sync server address must begin with https://.");
     if (!server.isValid() || server.host().isEmpty())
         return tr("The sync server address is not a valid web address.");
-    const QString scheme = server.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return QString();
-    if (scheme != QLatin1String("http"))
-        return tr("The sync server address must begin with https://.");
     if (isLoopback(server.host()) || allowUnencrypted)
         return QString();
     return tr("The sync server address uses http://, which sends your password and your reading "

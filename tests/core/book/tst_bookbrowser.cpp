@@ -11,6 +11,8 @@
 #include "core/book/bookbrowser.h"
 #include "storedbook.h"
 #include "messagecapture.h"
+#include "core/encoding/bookencoding.h"
+#include "core/encoding/gbkbookcodec.h"
 #include "core/settings/readerconfig.h"
 
 #include <cmath>
@@ -29,6 +31,13 @@ QString str(const char16_t *text)
     return QString::fromUtf16(text);
 }
 
+// A codec by the name a table gives; the GBK books' codec is known to Qt once made.
+QTextCodec *codecNamed(const QByteArray &name)
+{
+    QTextCodec *gbk = GbkBookCodec::instance();
+    return name == gbk->name() ? gbk : QTextCodec::codecForName(name);
+}
+
 // Ten pages: the preamble and nine chapters.
 QByteArray tenPages()
 {
@@ -40,9 +49,10 @@ QByteArray tenPages()
 
 } // namespace
 
-// The engine's count of pagings.
+// The engine's count of pagings, and whether a prepared paging is held.
 struct BookBrowserTestAccess {
     static int pagings() { return BookBrowser::_pagingCount; }
+    static bool pagingPrepared() { return BookBrowser::_pagingPrepared(); }
 };
 
 class TestBookBrowser : public QObject
@@ -77,6 +87,7 @@ private slots:
     void headingRule();
     void otherEncodings_data();
     void otherEncodings();
+    void gb18030TextInAGbkBook();
     void chosenEncoding();
     void pageAtByte();
 
@@ -91,6 +102,8 @@ private slots:
     void toldBookKeepsNothing();
     void preparedPaging_data();
     void preparedPaging();
+    void preparedPagingEndedByABookThatStops_data();
+    void preparedPagingEndedByABookThatStops();
 
 private:
     std::unique_ptr<BookBrowser> open(const QString &name, const QByteArray &bytes);
@@ -195,7 +208,7 @@ void TestBookBrowser::paging_data()
     QTest::newRow("GBK") << "gbk"
                          << QTextCodec::codecForName("GBK")->fromUnicode(
                                 str(u"序\n第一章 开端\n正文\n"))
-                         << QByteArray("GBK") << QStringList{first, str(u"第一章 开端")}
+                         << QByteArray("GB18030-GBK") << QStringList{first, str(u"第一章 开端")}
                          << QList<qint64>{0, 3};
     QTest::newRow("no line end at all")
         << "oneline" << u8(u"第一章 无行尾") << QByteArray("UTF-8")
@@ -234,7 +247,7 @@ void TestBookBrowser::paging()
         all += book->pagePreview(
             i,
             int(i + 1 < positions.size() ? positions.at(i + 1) - positions.at(i) : bytes.size()));
-    QCOMPARE(all, QTextCodec::codecForName(codec)->toUnicode(bytes));
+    QCOMPARE(all, codecNamed(codec)->toUnicode(bytes));
 }
 
 void TestBookBrowser::emptyNameOpensCurrentBook()
@@ -659,9 +672,13 @@ void TestBookBrowser::headingRule()
 void TestBookBrowser::otherEncodings_data()
 {
     QTest::addColumn<QString>("codec");
-    QTest::newRow("Big5") << QStringLiteral("Big5-HKSCS");
-    QTest::newRow("UTF-16LE") << QStringLiteral("UTF-16LE");
-    QTest::newRow("UTF-16BE") << QStringLiteral("UTF-16BE");
+    QTest::addColumn<bool>("mark"); // UTF-16: with its byte-order mark in front
+    QTest::newRow("Big5") << QStringLiteral("Big5-HKSCS") << false;
+    QTest::newRow("GBK read as GB18030") << QStringLiteral("GB18030-GBK") << false;
+    QTest::newRow("UTF-16LE") << QStringLiteral("UTF-16LE") << true;
+    QTest::newRow("UTF-16BE") << QStringLiteral("UTF-16BE") << true;
+    QTest::newRow("UTF-16LE without a mark") << QStringLiteral("UTF-16LE") << false;
+    QTest::newRow("UTF-16BE without a mark") << QStringLiteral("UTF-16BE") << false;
 }
 
 // Decided by themselves, paged at the first byte of each heading line, and read page by page
@@ -669,14 +686,16 @@ void TestBookBrowser::otherEncodings_data()
 void TestBookBrowser::otherEncodings()
 {
     QFETCH(QString, codec);
-    QTextCodec *textCodec = QTextCodec::codecForName(codec.toLatin1());
+    QFETCH(bool, mark);
+    QTextCodec *textCodec = codecNamed(codec.toLatin1());
     const QString text = str(u"渡口記\r\n第一回 雨夜\r\n　　那年秋天，雨下得特別久。\r\n"
                              u"第二回 陳家莊\r\n　　天已經全黑了。\r\n");
-    // UTF-16 with its byte-order mark in front.
+    // The UTF-16 encoders write a byte-order mark in front.
     const bool wide = codec.startsWith(QLatin1String("UTF-16"));
-    const QByteArray file = textCodec->fromUnicode(text);
+    const int cut = wide && !mark ? 2 : 0;
+    const QByteArray file = textCodec->fromUnicode(text).mid(cut);
     const auto start = [&](const char16_t *heading) {
-        return qint64(textCodec->fromUnicode(text.left(text.indexOf(str(heading)))).size());
+        return qint64(textCodec->fromUnicode(text.left(text.indexOf(str(heading)))).size() - cut);
     };
 
     const auto book = open(QStringLiteral("ferry"), file);
@@ -701,6 +720,23 @@ void TestBookBrowser::otherEncodings()
 }
 
 // An encoding stored for the book is used whatever the automatic decision would be.
+// GB18030 text in a book decided GBK: characters of four bytes and the euro sign as Windows'
+// GBK (0x80) and GB18030 (A2 E3) write it, in titles and page texts.
+void TestBookBrowser::gb18030TextInAGbkBook()
+{
+    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+    const QByteArray bytes = gb18030->fromUnicode(str(u"序\n第一章 𠀀😀ḿ€\n　　价格五")) + "\x80" +
+                             gb18030->fromUnicode(str(u"。\n第二章 价")) + "\x80\n";
+    const auto book = open(QStringLiteral("gb18030"), bytes);
+    QVERIFY(book);
+    QCOMPARE(encodingName(book->textCodec), QStringLiteral("GBK"));
+    QCOMPARE(QStringList(book->pageTitles),
+             (QStringList{QStringLiteral("First Page"), str(u"第一章 𠀀😀ḿ€"), str(u"第二章 价€")}));
+    QCOMPARE(book->pagePositions, (QList<qint64>{0, 3, 37}));
+    QCOMPARE(book->pageContent(1), str(u"第一章 𠀀😀ḿ€\n　　价格五€。\n"));
+    QCOMPARE(book->pageContent(2), str(u"第二章 价€\n"));
+}
+
 void TestBookBrowser::chosenEncoding()
 {
     const QString name = QStringLiteral("chosen");
@@ -714,7 +750,8 @@ void TestBookBrowser::chosenEncoding()
     config->setBookEncoding(name, QString());
     QVERIFY(config->allKeys(ConfigKeys::EncodingGroup).isEmpty());
     book = ReadingSession::open(name);
-    QCOMPARE(book->textCodec->name(), QByteArray("GBK"));
+    QCOMPARE(encodingName(book->textCodec), QStringLiteral("GBK"));
+    QCOMPARE(book->textCodec, GbkBookCodec::instance());
     QCOMPARE(book->pageTitles.size(), 2);
 }
 
@@ -987,12 +1024,54 @@ void TestBookBrowser::preparedPaging()
     QCOMPARE(book.currentPage, fresh.currentPage);
     if (change == QLatin1String("grow"))
         QCOMPARE(book.pageTitles.size(), 11);
-    if (change == QLatin1String("encoding") || change == QLatin1String("chosen"))
-        QCOMPARE(book.textCodec->name(), QByteArray("GBK"));
+    if (change == QLatin1String("encoding") || change == QLatin1String("chosen")) {
+        QCOMPARE(encodingName(book.textCodec), QStringLiteral("GBK"));
+        QCOMPARE(book.textCodec, GbkBookCodec::instance());
+    }
     if (labelled) {
         QCOMPARE(book.pageTitles.size(), 3);
         QCOMPARE(book.headingRule, HeadingRule::Labels);
     }
+}
+
+void TestBookBrowser::preparedPagingEndedByABookThatStops_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("book left the library meanwhile") << QStringLiteral("unlisted");
+    QTest::newRow("file deleted meanwhile") << QStringLiteral("deleted");
+    QTest::newRow("file replaced by a folder meanwhile") << QStringLiteral("folder");
+    QTest::newRow("no current book meanwhile") << QStringLiteral("none");
+    QTest::newRow("a book without a file made instead") << QStringLiteral("other");
+}
+
+// The paging prepared for the current book ends with the first book made, also when that book
+// stops before its own scan (and so never takes it): not only when the program exits.
+void TestBookBrowser::preparedPagingEndedByABookThatStops()
+{
+    QFETCH(QString, change);
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QString name = QStringLiteral("novel");
+    QVERIFY(writeBook(QStringLiteral("novel.txt"), tenPages()));
+    config->setValue(ConfigKeys::LibraryGroup, name, path(name));
+    config->setCurrentBook(name);
+    ReadingSession::preparePaging();
+    QVERIFY(BookBrowserTestAccess::pagingPrepared());
+
+    QString opened; // the current book
+    if (change == QLatin1String("unlisted"))
+        config->removeKey(ConfigKeys::LibraryGroup, name);
+    else if (change == QLatin1String("deleted"))
+        QVERIFY(QFile::remove(path(name)));
+    else if (change == QLatin1String("folder"))
+        QVERIFY(QFile::remove(path(name)) && QDir().mkpath(path(name)));
+    else if (change == QLatin1String("none"))
+        config->setCurrentBook(QString());
+    else
+        opened = QStringLiteral("ghost");
+    MessageCapture capture; // a missing file is logged
+    const StoredBook book{opened};
+    QVERIFY(book.pageTitles.isEmpty()); // stopped before paging
+    QVERIFY(!BookBrowserTestAccess::pagingPrepared());
 }
 
 QTEST_GUILESS_MAIN(TestBookBrowser)

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "core/book/bookbrowser.h"
+#include "core/encoding/gbkbookcodec.h"
 #include "literalpaging.h"
 #include "novelgen.h"
 
@@ -57,6 +58,17 @@ QTextCodec *big5()
 {
     return QTextCodec::codecForName("Big5-HKSCS");
 }
+// What GBK books are read with: GB18030, and the euro sign of Windows' GBK.
+QTextCodec *gbkBook()
+{
+    return GbkBookCodec::instance();
+}
+// A codec by the name the tables give; the GBK books' codec is known to Qt once made.
+QTextCodec *codecNamed(const QString &name)
+{
+    return name == QLatin1String(gbkBook()->name()) ? gbkBook()
+                                                    : QTextCodec::codecForName(name.toLatin1());
+}
 
 QByteArray u8(const char16_t *text)
 {
@@ -69,6 +81,14 @@ QByteArray gb(const char16_t *text)
 QByteArray b5(const char16_t *text)
 {
     return big5()->fromUnicode(QString::fromUtf16(text));
+}
+QByteArray gq(const char16_t *text)
+{
+    return gbkBook()->fromUnicode(QString::fromUtf16(text));
+}
+QString str(const char16_t *text)
+{
+    return QString::fromUtf16(text);
 }
 
 // The byte where each line starts: line ends are '\n' bytes, or U+000A code units from the
@@ -125,6 +145,8 @@ private slots:
     void markAtEveryBlockOffset();
     void generatedNovels_data();
     void generatedNovels();
+    void gbkBooksPageAsBefore_data();
+    void gbkBooksPageAsBefore();
     void randomBytes_data();
     void randomBytes();
     void leadingBytes_data();
@@ -350,6 +372,27 @@ void TestPaging::fixtures_data()
     QTest::newRow("GBK cut character before the line end, then a heading")
         << (gb(u"序") + "\xB5\n\xB5\n" + gb(u"第一章\n") + "\x81\n\xFF\n" + gb(u"第二章")) << G
         << QString() << QStringList{u8(u"第一章"), u8(u"第二章")} << P{6, 17};
+
+    // GBK books are read as GB18030: characters of four bytes, and the euro sign both as
+    // Windows writes it (0x80) and as GB18030 does (A2 E3).
+    const QString K = QString::fromLatin1(gbkBook()->name());
+    QTest::newRow("GB18030 four-byte characters and euro signs in titles")
+        << (gq(u"序\n第一章 𠀀😀ḿ€\n正文\n第二章 价") + "\x80\n") << K << QString()
+        << QStringList{str(u"第一章 𠀀😀ḿ€"), str(u"第二章 价€")} << P{3, 28};
+    QTest::newRow("GB18030 four-byte white space around the mark")
+        << gq(u"\u00a0第一章\n第\u2003二章\n\u205f\u3000第三章\u00a0\n") << K << QString()
+        << QStringList{str(u"第一章"), str(u"第\u2003二章"), str(u"第三章")} << P{0, 11, 22};
+    // 81 30 81 30 is U+0080: its bytes 0x30 are no digits.
+    QTest::newRow("GB18030 four-byte sequences after the mark")
+        << (gq(u"第𠀀章\n第一𠀀章\n") + "\xB5\xDA\x81\x30\x81\x30\xD5\xC2\n" +
+            gq(u"第\u00a0\u00a0十章\n"))
+        << K << QString() << QStringList{str(u"第\u00a0\u00a0十章")} << P{29};
+    QTest::newRow("GB18030 euro sign leading the book name")
+        << (gq(u"€记 第一章\n") + "\x80" + gq(u"记 第二章\n€ 第三章\n")) << K << str(u"€记")
+        << QStringList{str(u"第一章"), str(u"第二章")} << P{0, 12};
+    QTest::newRow("GB18030 cut four-byte sequence before the line end, then a heading")
+        << (gq(u"序") + "\x95\x32\n\x95\x32\x82\n" + gq(u"第一章\n")) << K << QString()
+        << QStringList{str(u"第一章")} << P{9};
 }
 
 void TestPaging::fixtures()
@@ -362,7 +405,7 @@ void TestPaging::fixtures()
 
     const QString path = write(bytes);
     QVERIFY(!path.isEmpty());
-    QTextCodec *textCodec = QTextCodec::codecForName(codec.toLatin1());
+    QTextCodec *textCodec = codecNamed(codec);
     const PageTable literal = literalPaging(path, textCodec, bookName);
     QStringList expectedTitles{QStringLiteral("First Page")};
     for (const QString &title : titles)
@@ -450,6 +493,62 @@ void TestPaging::generatedNovels()
     }
 }
 
+void TestPaging::gbkBooksPageAsBefore_data()
+{
+    QTest::addColumn<QString>("sample"); // a book of the source tree, or none: a generated one
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("crlf");
+    QTest::addColumn<QString>("bookName");
+    const QString name = str(u"青山");
+    QTest::newRow("sample book") << QStringLiteral("qingshan-gbk.txt") << 0u << false << QString();
+    QTest::newRow("sample book named") << QStringLiteral("qingshan-gbk.txt") << 0u << false << name;
+    for (quint32 seed = 31; seed <= 34; ++seed) {
+        const bool crlf = seed % 2 == 0;
+        QTest::newRow(
+            QByteArray("generated, seed " + QByteArray::number(seed) + (crlf ? " CRLF" : " LF"))
+                .constData())
+            << QString() << seed << crlf << (seed > 32 ? name : QString());
+    }
+}
+
+// A GBK book, now read as GB18030, keeps the pages, titles and page texts that reading it with
+// the GBK codec gave: a stored page or bookmark means what it meant.
+void TestPaging::gbkBooksPageAsBefore()
+{
+    QFETCH(QString, sample);
+    QFETCH(quint32, seed);
+    QFETCH(bool, crlf);
+    QFETCH(QString, bookName);
+    QString path = QStringLiteral(QB_SOURCE_DIR "/data/sample/") + sample;
+    if (sample.isEmpty()) {
+        NovelSpec spec;
+        spec.seed = seed;
+        spec.gbk = true;
+        spec.crlf = crlf;
+        spec.bookName = bookName;
+        spec.targetBytes = 192 * 1024;
+        path = m_dir.filePath(QStringLiteral("novel%1.txt").arg(++m_files));
+        QVERIFY(writeNovel(path, spec));
+    }
+    const PageTable before = literalPaging(path, gbk(), bookName);
+    QVERIFY(before.titles.size() > 5);
+    for (const bool wide : {true, false}) {
+        const PageTable now = BookBrowserTestAccess::scan(path, gbkBook(), bookName, 65536, wide);
+        QCOMPARE(now.titles, before.titles);
+        QCOMPARE(now.positions, before.positions);
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (int i = 0; i < before.positions.size(); ++i) {
+        const qint64 start = before.positions.at(i);
+        const qint64 end =
+            i + 1 < before.positions.size() ? before.positions.at(i + 1) : bytes.size();
+        const QByteArray page = bytes.mid(int(start), int(end - start));
+        QCOMPARE(gbkBook()->toUnicode(page), gbk()->toUnicode(page));
+    }
+}
+
 void TestPaging::randomBytes_data()
 {
     QTest::addColumn<quint32>("seed");
@@ -458,6 +557,10 @@ void TestPaging::randomBytes_data()
                              QStringLiteral("Big5-HKSCS")};
     for (quint32 seed = 1; seed <= 24; ++seed)
         QTest::newRow(QByteArray::number(seed).constData()) << seed << codecs.at(int(seed % 3));
+    for (quint32 seed = 25; seed <= 32; ++seed) {
+        QTest::newRow((QByteArray::number(seed) + " GB18030").constData())
+            << seed << QString::fromLatin1(gbkBook()->name());
+    }
 }
 
 // Files made of the pieces that make paging hard, in random order: marks, whole and cut
@@ -468,12 +571,12 @@ void TestPaging::randomBytes()
     QFETCH(quint32, seed);
     QFETCH(QString, codecName);
 
-    QTextCodec *codec = QTextCodec::codecForName(codecName.toLatin1());
+    QTextCodec *codec = codecNamed(codecName);
     const QString bookName = QString::fromUtf16(u"第一部");
     const auto enc = [codec](const char16_t *text) {
         return codec->fromUnicode(QString::fromUtf16(text));
     };
-    const QList<QByteArray> pieces = {
+    QList<QByteArray> pieces = {
         enc(u"第"),
         enc(u"第一章"),
         enc(u"第12回 夜"),
@@ -502,6 +605,12 @@ void TestPaging::randomBytes()
         "@",
         enc(u"正文 第三回"),
     };
+    // GB18030: four-byte characters, white space among them, cut ones, the euro sign's two forms.
+    if (codec == gbkBook()) {
+        pieces += {enc(u"𠀀"),           enc(u"😀"), enc(u"\u00a0"), enc(u"\u2003"),
+                   enc(u"第\u00a0一章"), "\x80",    "\xA2\xE3",     "\x81\x30",
+                   "\x81\x30\x81",       "0",       "\x81"};
+    }
     QRandomGenerator random(seed);
     QByteArray bytes;
     const int target = int(random.bounded(1, 70000));
@@ -527,7 +636,7 @@ void TestPaging::leadingBytes_data()
 {
     QTest::addColumn<QString>("codec");
     QTest::addColumn<QString>("bookName");
-    for (const char *codec : {"UTF-8", "GBK", "Big5-HKSCS"}) {
+    for (const char *codec : {"UTF-8", "GBK", "Big5-HKSCS", "GB18030-GBK"}) {
         for (const char16_t *name : {u"", u"青山", u"A", u"\u3000", u"十日"}) {
             const QString bookName = QString::fromUtf16(name);
             const QByteArray row = QByteArray(codec) + ", book name \"" + bookName.toUtf8() + '"';
@@ -544,7 +653,7 @@ void TestPaging::leadingBytes()
     QFETCH(QString, codec);
     QFETCH(QString, bookName);
 
-    QTextCodec *textCodec = QTextCodec::codecForName(codec.toLatin1());
+    QTextCodec *textCodec = codecNamed(codec);
     const QByteArray heading = textCodec->fromUnicode(QString::fromUtf16(u"第一章"));
     const QByteArray wide = textCodec->fromUnicode(QString::fromUtf16(u"　"));
     const QByteArray name = textCodec->fromUnicode(bookName);
@@ -560,6 +669,13 @@ void TestPaging::leadingBytes()
                 for (int c = 0x80; c < 0xc0; ++c)
                     fronts.append(QByteArray(1, char(lead)) + char(b) + char(c));
             }
+        }
+    }
+    if (textCodec == gbkBook()) {
+        // Four-byte sequences with the first two bytes of white space's.
+        for (int c = 0x81; c <= 0xfe; ++c) {
+            for (int d = 0x30; d <= 0x39; ++d)
+                fronts.append(QByteArray("\x81\x30") + char(c) + char(d));
         }
     }
     for (uint c = 1; c <= 0x10ffff; ++c) {
@@ -661,9 +777,9 @@ void TestPaging::otherEncodings()
     QFETCH(int, headings);
     const QString utf8Path = write(text.toUtf8());
     QCOMPARE(literalPaging(utf8Path, utf8(), bookName).titles.size(), 1 + headings);
-    for (const char *name : {"UTF-8", "GBK", "Big5-HKSCS", "UTF-16LE", "UTF-16BE"}) {
+    for (const char *name : {"UTF-8", "GBK", "GB18030-GBK", "Big5-HKSCS", "UTF-16LE", "UTF-16BE"}) {
         for (const HeadingRule rule : {HeadingRule::Standard, HeadingRule::Labels}) {
-            compareWithUtf8(text, QTextCodec::codecForName(name), bookName, rule);
+            compareWithUtf8(text, codecNamed(QLatin1String(name)), bookName, rule);
             if (QTest::currentTestFailed())
                 QFAIL(QByteArray(name) + (rule == HeadingRule::Labels ? ", wider rule" : ""));
         }
@@ -681,6 +797,7 @@ void TestPaging::generatedInOtherEncodings_data()
     QTest::newRow("Big5 CRLF named") << 12u << QStringLiteral("Big5-HKSCS") << true << name;
     QTest::newRow("UTF-16LE") << 13u << QStringLiteral("UTF-16LE") << false << name;
     QTest::newRow("UTF-16BE CRLF") << 14u << QStringLiteral("UTF-16BE") << true << QString();
+    QTest::newRow("GB18030 CRLF named") << 16u << QStringLiteral("GB18030-GBK") << true << name;
     // The near misses include the book name in capitals before a heading.
     QTest::newRow("Big5 latin name")
         << 15u << QStringLiteral("Big5-HKSCS") << false << QStringLiteral("Qing");
@@ -700,7 +817,7 @@ void TestPaging::generatedInOtherEncodings()
     spec.bookName = bookName;
     spec.targetBytes = 192 * 1024;
     NovelInfo info;
-    QTextCodec *codec = QTextCodec::codecForName(codecName.toLatin1());
+    QTextCodec *codec = codecNamed(codecName);
     // What the file holds, as text: characters Big5 lacks are lost on the way.
     const QString text =
         codec->toUnicode(codec->fromUnicode(QString::fromUtf8(generateNovel(spec, &info))));
@@ -726,6 +843,7 @@ void TestPaging::labelledHeadings_data()
     QTest::newRow("GBK CRLF") << 22u << QStringLiteral("GBK") << true;
     QTest::newRow("Big5") << 23u << QStringLiteral("Big5-HKSCS") << false;
     QTest::newRow("UTF-16LE CRLF") << 24u << QStringLiteral("UTF-16LE") << true;
+    QTest::newRow("GB18030") << 25u << QStringLiteral("GB18030-GBK") << false;
 }
 
 // A generated novel whose every heading has a label in front, on the same line: the standard
@@ -756,7 +874,7 @@ void TestPaging::labelledHeadings()
         from = mark;
     }
     labelled += plain.mid(from);
-    QTextCodec *codec = QTextCodec::codecForName(codecName.toLatin1());
+    QTextCodec *codec = codecNamed(codecName);
     const QString text = QString::fromUtf8(labelled);
     QCOMPARE(text.toUtf8(), labelled);
 

@@ -7,6 +7,10 @@
 
 #include "messagecapture.h"
 #include "core/encoding/bookencoding.h"
+#include "core/encoding/gbkbookcodec.h"
+#include "novelgen.h"
+
+#include <QRandomGenerator>
 
 class TestBookEncoding : public QObject
 {
@@ -17,6 +21,12 @@ private slots:
 
     void codecDecision_data();
     void codecDecision();
+    void noUtf16FalseDetections();
+    void gbkBookCodecReads_data();
+    void gbkBookCodecReads();
+    void gbkBookCodecReadsGbkAsGbk();
+    void gbkBookCodecInPieces();
+    void gbkBookCodecWrites();
     void big5Evidence_data();
     void big5Evidence();
     void chosenCodec_data();
@@ -34,6 +44,23 @@ private:
 
 namespace
 {
+
+// The codec GBK books are read with, by its name in Qt's registry.
+const QByteArray GbkBook("GB18030-GBK");
+
+QTextCodec *bookCodec(const QByteArray &name)
+{
+    return name == GbkBook ? GbkBookCodec::instance() : QTextCodec::codecForName(name);
+}
+
+// The code points of a text, for messages.
+QByteArray codePoints(const QString &text)
+{
+    QByteArray out;
+    for (const uint c : text.toUcs4())
+        out += QByteArray::number(c, 16) + ' ';
+    return out;
+}
 
 QByteArray gbk(const QString &text)
 {
@@ -70,6 +97,10 @@ const QString Simplified = QStringLiteral(
     "　　山城的早晨总是从雾开始的。天刚蒙蒙亮，江面上就升起一层薄薄的白雾，慢慢漫过码头，"
     "漫过石阶，一直漫到半山腰的老街上。\n"
     "　　李老师每天六点钟起床，先给院子里的花浇水，再泡一壶茶，坐在窗前批改学生的作业。\n");
+
+// Ideographs and full-width punctuation none of which has a zero byte in UTF-16.
+const QString WithoutZeroBytes = QStringLiteral(
+    "山城的早晨总是从雾里醒来。天刚蒙蒙亮，江面上就升起薄薄的白雾，慢慢漫过码头，漫过石阶。");
 
 QByteArray ascii(int count)
 {
@@ -110,16 +141,15 @@ void TestBookEncoding::codecDecision_data()
 
     QTest::newRow("empty file") << QByteArray() << QByteArray("UTF-8");
     QTest::newRow("utf-8 text") << chinese << QByteArray("UTF-8");
-    QTest::newRow("gbk text") << chineseGbk << QByteArray("GBK");
+    QTest::newRow("gbk text") << chineseGbk << GbkBook;
     QTest::newRow("bom then utf-8") << QByteArray("\xEF\xBB\xBF") + chinese << QByteArray("UTF-8");
 
     // 33 characters of three bytes and one byte of the 34th fill the sample.
     QTest::newRow("sample ends inside a character")
         << QStringLiteral("中").repeated(40).toUtf8() << QByteArray("UTF-8");
     QTest::newRow("one invalid byte among utf-8")
-        << chinese.left(12) + QByteArray("\xFF") + chinese.mid(12) << QByteArray("GBK");
-    QTest::newRow("one stray continuation byte")
-        << QByteArray("abc\x80") + chinese << QByteArray("GBK");
+        << chinese.left(12) + QByteArray("\xFF") + chinese.mid(12) << GbkBook;
+    QTest::newRow("one stray continuation byte") << QByteArray("abc\x80") + chinese << GbkBook;
     QTest::newRow("utf-16le with bom")
         << encoded("UTF-16LE", QStringLiteral("第一章")) << QByteArray("UTF-16LE");
     QTest::newRow("utf-16be with bom")
@@ -131,11 +161,63 @@ void TestBookEncoding::codecDecision_data()
     QTest::newRow("utf-16 byte-order mark alone")
         << QByteArray("\xFE\xFF", 2) << QByteArray("UTF-16BE");
 
+    // UTF-16 without a byte-order mark: read as text in the byte order that makes text of it.
+    const auto unmarked = [](const char *codec, const QString &text) {
+        return encoded(codec, text).mid(2);
+    };
+    QTest::newRow("utf-16le without mark, simplified prose")
+        << unmarked("UTF-16LE", Simplified) << QByteArray("UTF-16LE");
+    QTest::newRow("utf-16be without mark, simplified prose")
+        << unmarked("UTF-16BE", Simplified) << QByteArray("UTF-16BE");
+    QTest::newRow("utf-16le without mark, traditional prose")
+        << unmarked("UTF-16LE", Traditional) << QByteArray("UTF-16LE");
+    QTest::newRow("utf-16be without mark, hong kong prose")
+        << unmarked("UTF-16BE", HongKong) << QByteArray("UTF-16BE");
+    QTest::newRow("utf-16le without mark, ascii")
+        << unmarked("UTF-16LE", QString::fromLatin1(ascii(300))) << QByteArray("UTF-16LE");
+    QTest::newRow("utf-16be without mark, ascii")
+        << unmarked("UTF-16BE", QString::fromLatin1(ascii(300))) << QByteArray("UTF-16BE");
+    QTest::newRow("utf-16le without mark, one heading")
+        << unmarked("UTF-16LE", QStringLiteral("第一章 风起云涌\n")) << QByteArray("UTF-16LE");
+    QTest::newRow("utf-16be without mark, one heading")
+        << unmarked("UTF-16BE", QStringLiteral("第一章 风起云涌\n")) << QByteArray("UTF-16BE");
+    // No ASCII, so no zero byte: the ideographs and their punctuation tell.
+    QTest::newRow("utf-16le without mark, no zero byte")
+        << unmarked("UTF-16LE", WithoutZeroBytes) << QByteArray("UTF-16LE");
+    QTest::newRow("utf-16be without mark, no zero byte")
+        << unmarked("UTF-16BE", WithoutZeroBytes) << QByteArray("UTF-16BE");
+    QTest::newRow("utf-16le without mark, characters beyond the basic plane")
+        << unmarked("UTF-16LE", QStringLiteral("第一章 \U00020000\U0001F600\n").repeated(3))
+        << QByteArray("UTF-16LE");
+    QTest::newRow("utf-16be without mark, after ascii longer than the utf-8 sample")
+        << unmarked("UTF-16BE", QString::fromLatin1(ascii(150)) + Simplified)
+        << QByteArray("UTF-16BE");
+    QTest::newRow("utf-16le without mark, cut inside a code unit")
+        << unmarked("UTF-16LE", Simplified).chopped(1) << QByteArray("UTF-16LE");
+    // Too short to tell: as before.
+    QTest::newRow("utf-16le without mark, fewer than eight characters")
+        << unmarked("UTF-16LE", QStringLiteral("第一章\n")) << GbkBook;
+
+    // Zero bytes alone make no UTF-16: text around them that does not read as UTF-16 decides
+    // as before.
+    QTest::newRow("zero bytes inside utf-8 text")
+        << chinese + QByteArray(6, '\0') + chinese << QByteArray("UTF-8");
+    QTest::newRow("zero bytes before gbk text")
+        << QByteArray(64, '\0') + encoded("GBK", Simplified) << GbkBook;
+    QTest::newRow("zero bytes every other byte, then gbk text")
+        << QByteArray("a\0b\0c\0", 6) + encoded("GBK", Simplified) << GbkBook;
+
+    // GB18030 text beyond GBK, and Windows' euro sign: read as GBK books are.
+    QTest::newRow("gbk with four-byte sequences and the euro sign")
+        << encoded("GB18030", Simplified + QStringLiteral("\U00020000 \U0001F600 ḿ\n")) +
+               QByteArray("\x80\n")
+        << GbkBook;
+
     // GBK and Big5 read each other's bytes; the text decides. Big5 books are read with the
     // Hong Kong superset.
-    QTest::newRow("gbk, simplified prose") << encoded("GBK", Simplified) << QByteArray("GBK");
-    QTest::newRow("gbk, traditional prose") << encoded("GBK", Traditional) << QByteArray("GBK");
-    QTest::newRow("gbk, hong kong prose") << encoded("GBK", HongKong) << QByteArray("GBK");
+    QTest::newRow("gbk, simplified prose") << encoded("GBK", Simplified) << GbkBook;
+    QTest::newRow("gbk, traditional prose") << encoded("GBK", Traditional) << GbkBook;
+    QTest::newRow("gbk, hong kong prose") << encoded("GBK", HongKong) << GbkBook;
     QTest::newRow("big5, traditional prose")
         << encoded("Big5", Traditional) << QByteArray("Big5-HKSCS");
     QTest::newRow("big5-hkscs, traditional prose")
@@ -153,25 +235,24 @@ void TestBookEncoding::codecDecision_data()
     QTest::newRow("big5 longer than the sample")
         << encoded("Big5", Traditional).repeated(400) << QByteArray("Big5-HKSCS");
     QTest::newRow("gbk traditional longer than the sample")
-        << encoded("GBK", Traditional).repeated(400) << QByteArray("GBK");
+        << encoded("GBK", Traditional).repeated(400) << GbkBook;
     // Too little text to tell them apart: GBK, as before.
-    QTest::newRow("one big5 character")
-        << encoded("Big5", QStringLiteral("河")) << QByteArray("GBK");
+    QTest::newRow("one big5 character") << encoded("Big5", QStringLiteral("河")) << GbkBook;
 
     // A non-ASCII byte inside the first 100 bytes decides on those 100 bytes alone.
     QTest::newRow("utf-8 start, gbk after the sample")
         << ascii(40) + titleLine + ascii(100) + chineseGbk << QByteArray("UTF-8");
     QTest::newRow("gbk start, utf-8 after the sample")
-        << ascii(40) + titleLineGbk + ascii(100) + chinese << QByteArray("GBK");
+        << ascii(40) + titleLineGbk + ascii(100) + chinese << GbkBook;
 
     // A pure ASCII sample says nothing; the start of the book decides then.
-    QTest::newRow("ascii sample, then gbk") << ascii(100) + chineseGbk << QByteArray("GBK");
+    QTest::newRow("ascii sample, then gbk") << ascii(100) + chineseGbk << GbkBook;
     QTest::newRow("ascii sample, then utf-8") << ascii(100) + chinese << QByteArray("UTF-8");
     QTest::newRow("ascii sample, gbk far later")
-        << ascii(30000) + chineseGbk + ascii(100) << QByteArray("GBK");
+        << ascii(30000) + chineseGbk + ascii(100) << GbkBook;
     // Only the cut first byte of a character in the sample: no evidence yet, so no verdict.
     QTest::newRow("ascii sample ending in a gbk lead byte")
-        << ascii(99) + gbk(QStringLiteral("中文第一章\n")).repeated(3) << QByteArray("GBK");
+        << ascii(99) + gbk(QStringLiteral("中文第一章\n")).repeated(3) << GbkBook;
     QTest::newRow("ascii sample ending inside a utf-8 character")
         << ascii(99) + QStringLiteral("中文第一章\n").toUtf8().repeated(3) << QByteArray("UTF-8");
     QTest::newRow("bom and ascii sample, gbk later: the mark decides")
@@ -193,7 +274,196 @@ void TestBookEncoding::codecDecision()
     QTextCodec *result = GetCorrectTextCodec(path, 100);
     QVERIFY(result);
     QCOMPARE(result->name(), codec);
-    QCOMPARE(result, QTextCodec::codecForName(codec));
+    QCOMPARE(result, bookCodec(codec));
+}
+
+// Books in UTF-8, GBK and Big5, from every few kilobytes on (as if the file started there), are
+// never taken for UTF-16; the same text in UTF-16 without a mark always is, in its byte order.
+void TestBookEncoding::noUtf16FalseDetections()
+{
+    QList<QPair<QString, QByteArray>> books; // as text, and as its file holds it
+    for (const char *name : {"qingshan.txt", "qingshan-gbk.txt"}) {
+        QFile file(QStringLiteral(QB_SOURCE_DIR "/data/sample/") + QLatin1String(name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), name);
+        const QByteArray bytes = file.readAll();
+        const char *codec = QByteArray(name).contains("gbk") ? "GBK" : "UTF-8";
+        books.append({QTextCodec::codecForName(codec)->toUnicode(bytes), bytes});
+    }
+    for (quint32 seed = 1; seed <= 3; ++seed) {
+        NovelSpec spec;
+        spec.seed = seed;
+        spec.crlf = seed == 2;
+        spec.bookName = seed == 3 ? QStringLiteral("青山") : QString();
+        spec.targetBytes = 96 * 1024;
+        const QString text = QString::fromUtf8(generateNovel(spec));
+        for (const char *codec : {"UTF-8", "GBK", "Big5-HKSCS"})
+            books.append({text, QTextCodec::codecForName(codec)->fromUnicode(text)});
+    }
+    constexpr int Step = 3001;
+    constexpr int Window = 8192;
+    int windows = 0;
+    for (const auto &book : qAsConst(books)) {
+        // Where a character begins: after a line end.
+        for (int from = 0; from >= 0 && from < book.second.size();) {
+            const QString path =
+                writeFile(QStringLiteral("window.txt"), book.second.mid(from, Window));
+            const QString decided = encodingName(GetCorrectTextCodec(path, 100));
+            QVERIFY2(!decided.startsWith(QLatin1String("UTF-16")),
+                     qPrintable(QStringLiteral("%1 at byte %2").arg(decided).arg(from)));
+            ++windows;
+            const int next = book.second.indexOf('\n', from + Step);
+            from = next < 0 ? -1 : next + 1;
+        }
+        for (const char *codec : {"UTF-16LE", "UTF-16BE"}) {
+            const QByteArray bytes = encoded(codec, book.first).mid(2);
+            for (int from = 0; from < bytes.size(); from += 2 * Step) {
+                const QString path =
+                    writeFile(QStringLiteral("window.txt"), bytes.mid(from, Window));
+                QCOMPARE(encodingName(GetCorrectTextCodec(path, 100)), QString::fromLatin1(codec));
+            }
+        }
+    }
+    QVERIFY(windows > 100);
+}
+
+void TestBookEncoding::gbkBookCodecReads_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("gbk") << gbk(QStringLiteral("第一章　风起")) << QStringLiteral("第一章　风起");
+    QTest::newRow("four-byte ideograph")
+        << QByteArray("\x95\x32\x82\x36") << QStringLiteral("\U00020000");
+    QTest::newRow("four-byte emoji")
+        << QByteArray("\x94\x39\xFC\x36") << QStringLiteral("\U0001F600");
+    QTest::newRow("two bytes gbk reads as private use")
+        << QByteArray("\xA8\xBC") << QStringLiteral("ḿ");
+    QTest::newRow("four-byte white space")
+        << QByteArray("\x81\x30\x84\x32") << QStringLiteral("\u00A0");
+    QTest::newRow("euro as windows writes it") << QByteArray("5\x80") << QStringLiteral("5€");
+    QTest::newRow("euro as gb18030 writes it") << QByteArray("\xA2\xE3") << QStringLiteral("€");
+    QTest::newRow("euro after a four-byte sequence")
+        << QByteArray("\x95\x32\x82\x36\x80\x80") << QStringLiteral("\U00020000€€");
+    QTest::newRow("0x80 as a trail byte") << QByteArray("\x81\x80") << QStringLiteral("亐");
+    QTest::newRow("euro after a lead byte and a digit")
+        << QByteArray("\x81\x30\x80") << QStringLiteral("\uFFFD0€");
+    QTest::newRow("lead byte and digit, then ascii") << QByteArray("\x81\x30"
+                                                                   "A")
+                                                     << QStringLiteral("\uFFFD0A");
+    QTest::newRow("cut character at the end") << QByteArray("A\x95\x32\x82") << QStringLiteral("A");
+}
+
+// What a GBK book's bytes read as: GB18030, and the euro sign of Windows' GBK.
+void TestBookEncoding::gbkBookCodecReads()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QTextCodec *codec = GbkBookCodec::instance();
+    QCOMPARE(codePoints(codec->toUnicode(bytes)), codePoints(text));
+    QCOMPARE(QTextCodec::codecForName("GB18030-GBK"), codec);
+    QCOMPARE(encodingName(codec), QStringLiteral("GBK"));
+}
+
+// Every GBK character reads as the GBK codec reads it, so that no page, title or position of a
+// book read before moves; only where GBK gives a private-use character (or, for the lone byte
+// 0xFF, one that stands for nothing) does GB18030 give the character it has there instead.
+void TestBookEncoding::gbkBookCodecReadsGbkAsGbk()
+{
+    QByteArray all;
+    for (int b = 0; b < 0x100; ++b) {
+        if (b != '\n')
+            all.append(char(b)).append('\n');
+    }
+    for (int lead = 0x81; lead <= 0xfe; ++lead) {
+        for (int trail = 0x40; trail <= 0xfe; ++trail) {
+            if (trail != 0x7f)
+                all.append(char(lead)).append(char(trail)).append('\n');
+        }
+    }
+    const QStringList before = QTextCodec::codecForName("GBK")->toUnicode(all).split('\n');
+    const QStringList now = GbkBookCodec::instance()->toUnicode(all).split('\n');
+    QCOMPARE(now.size(), before.size());
+    int changed = 0;
+    for (int i = 0; i < now.size(); ++i) {
+        if (now.at(i) == before.at(i))
+            continue;
+        ++changed;
+        const QString was = before.at(i);
+        QVERIFY2(was.size() == 1 && was.at(0).category() == QChar::Other_PrivateUse,
+                 codePoints(was) + "became " + codePoints(now.at(i)));
+        QCOMPARE(now.at(i).size(), 1);
+    }
+    // The few the 2005 edition of GB18030 gave characters of their own, and 0xFF.
+    QVERIFY2(changed < 100, QByteArray::number(changed));
+
+    // A real GBK book reads the same throughout.
+    QFile book(QStringLiteral(QB_SOURCE_DIR "/data/sample/qingshan-gbk.txt"));
+    QVERIFY(book.open(QIODevice::ReadOnly));
+    const QByteArray bytes = book.readAll();
+    QCOMPARE(GbkBookCodec::instance()->toUnicode(bytes),
+             QTextCodec::codecForName("GBK")->toUnicode(bytes));
+}
+
+// Read in pieces with a state, as page reads and the paging do, the bytes give what they give
+// read at once; that is what GB18030 gives, but for the euro sign of Windows' GBK.
+void TestBookEncoding::gbkBookCodecInPieces()
+{
+    QTextCodec *codec = GbkBookCodec::instance();
+    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+    const QByteArray bytesThatDecide("\x00\n\x29\x30\x35\x39\x3a\x40\x7e\x7f\x80\x81\x84"
+                                     "\x95\xa1\xa2\xb5\xda\xe3\xfe\xff",
+                                     21);
+    QRandomGenerator random(2024);
+    for (int round = 0; round < 3000; ++round) {
+        QByteArray bytes;
+        const int length = int(random.bounded(1, 24));
+        for (int i = 0; i < length; ++i) {
+            bytes += random.bounded(4) == 0 ? char(random.bounded(256))
+                                            : bytesThatDecide.at(int(random.bounded(21)));
+        }
+        const QString whole = codec->toUnicode(bytes);
+        QTextCodec::ConverterState byByte;
+        QString pieces;
+        for (const char b : bytes)
+            pieces += codec->toUnicode(&b, 1, &byByte);
+        QCOMPARE(codePoints(pieces), codePoints(whole));
+        QTextCodec::ConverterState cut;
+        const int at = int(random.bounded(bytes.size() + 1));
+        QString twoPieces = codec->toUnicode(bytes.constData(), at, &cut);
+        twoPieces += codec->toUnicode(bytes.constData() + at, bytes.size() - at, &cut);
+        QCOMPARE(codePoints(twoPieces), codePoints(whole));
+        // GB18030 leaves 0x80 unassigned; where it begins a character, it is the euro sign.
+        const QString plain = gb18030->toUnicode(bytes);
+        QCOMPARE(whole.size(), plain.size());
+        for (int i = 0; i < whole.size(); ++i) {
+            if (whole.at(i) != plain.at(i)) {
+                QCOMPARE(plain.at(i), QChar(QChar::ReplacementCharacter));
+                QCOMPARE(whole.at(i), QChar(0x20AC));
+            }
+        }
+    }
+    // What a state holds back ends at a line end.
+    QTextCodec::ConverterState state;
+    QCOMPARE(codec->toUnicode("\x95\x32", 2, &state), QString());
+    QCOMPARE(codePoints(codec->toUnicode("\n\xB5\xDA", 3, &state)),
+             codePoints(QStringLiteral("\uFFFD2\n第")));
+}
+
+void TestBookEncoding::gbkBookCodecWrites()
+{
+    QTextCodec *codec = GbkBookCodec::instance();
+    const QString text = QStringLiteral("第一章 价格€5 \U00020000\U0001F600ḿ　");
+    QCOMPARE(codec->fromUnicode(text), QTextCodec::codecForName("GB18030")->fromUnicode(text));
+    QCOMPARE(codec->toUnicode(codec->fromUnicode(text)), text);
+    QVERIFY(codec->canEncode(text));
+    // A lone high surrogate waits for its other half; a lone low one cannot be written.
+    QVERIFY(!codec->canEncode(QString(QChar(0xDC00)) + QLatin1Char('a')));
+    QCOMPARE(GbkBookCodec::spellings(QStringLiteral("€5€")),
+             (QList<QByteArray>{QByteArray("\xA2\xE3"
+                                           "5\xA2\xE3"),
+                                QByteArray("\x80"
+                                           "5\x80")}));
+    QCOMPARE(GbkBookCodec::spellings(QStringLiteral("第")), QList<QByteArray>{"\xB5\xDA"});
+    QVERIFY(GbkBookCodec::spellings(QString(QChar(0xDC00))).isEmpty());
 }
 
 void TestBookEncoding::big5Evidence_data()
@@ -234,20 +504,23 @@ void TestBookEncoding::chosenCodec_data()
     QTest::addColumn<QByteArray>("codec");
     const QByteArray gbkText = encoded("GBK", Simplified);
     const QByteArray utf8Text = Simplified.toUtf8();
-    QTest::newRow("automatic") << gbkText << QString() << QByteArray("GBK");
+    QTest::newRow("automatic") << gbkText << QString() << GbkBook;
     QTest::newRow("unknown name decides as automatic")
-        << gbkText << QStringLiteral("Latin-1") << QByteArray("GBK");
+        << gbkText << QStringLiteral("Latin-1") << GbkBook;
     QTest::newRow("UTF-8 over GBK bytes")
         << gbkText << QStringLiteral("UTF-8") << QByteArray("UTF-8");
-    QTest::newRow("GBK over UTF-8 bytes") << utf8Text << QStringLiteral("GBK") << QByteArray("GBK");
+    QTest::newRow("GBK over UTF-8 bytes") << utf8Text << QStringLiteral("GBK") << GbkBook;
     QTest::newRow("Big5 over GBK bytes")
         << gbkText << QStringLiteral("Big5") << QByteArray("Big5-HKSCS");
     QTest::newRow("UTF-16 without a mark")
         << utf8Text << QStringLiteral("UTF-16") << QByteArray("UTF-16LE");
+    QTest::newRow("UTF-16 without a mark, big-endian text")
+        << encoded("UTF-16BE", Simplified).mid(2) << QStringLiteral("UTF-16")
+        << QByteArray("UTF-16BE");
     QTest::newRow("UTF-16 with a big-endian mark")
         << encoded("UTF-16BE", Simplified) << QStringLiteral("UTF-16") << QByteArray("UTF-16BE");
     QTest::newRow("GBK over a UTF-16 mark")
-        << encoded("UTF-16LE", Simplified) << QStringLiteral("GBK") << QByteArray("GBK");
+        << encoded("UTF-16LE", Simplified) << QStringLiteral("GBK") << GbkBook;
 }
 
 void TestBookEncoding::chosenCodec()
@@ -260,6 +533,7 @@ void TestBookEncoding::chosenCodec()
     QTextCodec *result = GetChosenTextCodec(path, encoding, 100);
     QVERIFY(result);
     QCOMPARE(result->name(), codec);
+    QCOMPARE(result, bookCodec(codec));
 
     // A missing file has no codec, whatever was chosen.
     QVERIFY(QFile::remove(path));
@@ -274,6 +548,7 @@ void TestBookEncoding::encodingNames()
     for (const char *name : {"UTF-8", "GBK", "UTF-16LE", "UTF-16BE"})
         QCOMPARE(encodingName(QTextCodec::codecForName(name)), QString::fromLatin1(name));
     QCOMPARE(encodingName(QTextCodec::codecForName("Big5-HKSCS")), QStringLiteral("Big5"));
+    QCOMPARE(encodingName(GbkBookCodec::instance()), QStringLiteral("GBK"));
 }
 
 void TestBookEncoding::codecMissingFile()

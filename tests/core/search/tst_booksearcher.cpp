@@ -5,8 +5,10 @@
 #include <QThread>
 #include <QtTest>
 
-#include "core/search/booksearcher.h"
+#include "core/encoding/bookencoding.h"
+#include "core/encoding/gbkbookcodec.h"
 #include "core/script/chineseconverter.h"
+#include "core/search/booksearcher.h"
 #include "novelgen.h"
 
 #include <algorithm>
@@ -17,6 +19,13 @@ namespace
 QString str(const char16_t *text)
 {
     return QString::fromUtf16(text);
+}
+
+// A codec by the name a book gives; the GBK books' codec is known to Qt once made.
+QTextCodec *codecNamed(const QByteArray &name)
+{
+    QTextCodec *gbk = GbkBookCodec::instance();
+    return name == gbk->name() ? gbk : QTextCodec::codecForName(name);
 }
 
 // A book written page by page: each page's text as given, its title its first line.
@@ -62,7 +71,7 @@ QVector<Expected> reference(const SearchSource &source, const QStringList &forms
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
-    QTextCodec *codec = QTextCodec::codecForName(source.codecName);
+    QTextCodec *codec = codecNamed(source.codecName);
     QVector<Expected> found;
     for (int page = 0; page < source.pagePositions.size(); ++page) {
         const qint64 start = source.pagePositions.at(page);
@@ -130,6 +139,7 @@ private slots:
     void agreesWithReference_data();
     void agreesWithReference();
     void doubleByteMatchesBeginOnCharacters();
+    void gb18030TextInAGbkBook();
     void contextAroundMatch();
     void stopInTheMiddle();
     void stoppedBeforeStart();
@@ -164,7 +174,7 @@ Book TestBookSearcher::writeBook(const QString &name, const QList<QString> &page
 {
     Book book;
     book.path = m_dir->filePath(name);
-    QTextCodec *codec = QTextCodec::codecForName(codecName);
+    QTextCodec *codec = codecNamed(codecName);
     QByteArray bytes;
     for (const QString &page : pages) {
         book.source.pagePositions.append(bytes.size());
@@ -191,6 +201,8 @@ void TestBookSearcher::knownPlaces_data()
     QTest::newRow("UTF-8, small blocks") << QByteArray("UTF-8") << qint64(7);
     QTest::newRow("GBK") << QByteArray("GBK") << qint64(512 * 1024);
     QTest::newRow("GBK, small blocks") << QByteArray("GBK") << qint64(5);
+    QTest::newRow("GBK read as GB18030") << QByteArray("GB18030-GBK") << qint64(512 * 1024);
+    QTest::newRow("GBK read as GB18030, small blocks") << QByteArray("GB18030-GBK") << qint64(5);
     QTest::newRow("UTF-16LE (decoded)") << QByteArray("UTF-16LE") << qint64(512 * 1024);
 }
 
@@ -235,16 +247,23 @@ void TestBookSearcher::agreesWithReference_data()
     QTest::addColumn<bool>("crlf");
     QTest::addColumn<qint64>("block");
     QTest::addColumn<QStringList>("forms");
+    QTest::addColumn<QByteArray>("codec"); // for a GBK book: GBK, or as the reader reads it
     const QStringList word{str(u"第二天")};
     const QStringList two{str(u"第一次"), str(u"次第")};
     const QStringList single{str(u"的")};
-    QTest::newRow("UTF-8") << false << false << qint64(512 * 1024) << word;
-    QTest::newRow("UTF-8 CRLF, blocks of 1000") << false << true << qint64(1000) << word;
-    QTest::newRow("UTF-8, two forms") << false << false << qint64(4096) << two;
-    QTest::newRow("UTF-8, one character") << false << false << qint64(512 * 1024) << single;
-    QTest::newRow("GBK") << true << false << qint64(512 * 1024) << word;
-    QTest::newRow("GBK CRLF, blocks of 999") << true << true << qint64(999) << two;
-    QTest::newRow("GBK, one character") << true << false << qint64(3001) << single;
+    const QByteArray utf8("UTF-8");
+    const QByteArray gbk("GBK");
+    const QByteArray gb18030("GB18030-GBK");
+    QTest::newRow("UTF-8") << false << false << qint64(512 * 1024) << word << utf8;
+    QTest::newRow("UTF-8 CRLF, blocks of 1000") << false << true << qint64(1000) << word << utf8;
+    QTest::newRow("UTF-8, two forms") << false << false << qint64(4096) << two << utf8;
+    QTest::newRow("UTF-8, one character") << false << false << qint64(512 * 1024) << single << utf8;
+    QTest::newRow("GBK") << true << false << qint64(512 * 1024) << word << gbk;
+    QTest::newRow("GBK CRLF, blocks of 999") << true << true << qint64(999) << two << gbk;
+    QTest::newRow("GBK, one character") << true << false << qint64(3001) << single << gbk;
+    QTest::newRow("GBK read as GB18030") << true << false << qint64(512 * 1024) << word << gb18030;
+    QTest::newRow("GBK read as GB18030 CRLF, blocks of 999")
+        << true << true << qint64(999) << two << gb18030;
 }
 
 void TestBookSearcher::agreesWithReference()
@@ -253,6 +272,7 @@ void TestBookSearcher::agreesWithReference()
     QFETCH(bool, crlf);
     QFETCH(qint64, block);
     QFETCH(QStringList, forms);
+    QFETCH(QByteArray, codec);
     BookSearcher::blockSize = block;
     NovelSpec spec;
     spec.gbk = gbk;
@@ -264,7 +284,7 @@ void TestBookSearcher::agreesWithReference()
     SearchSource source;
     source.bookName = QStringLiteral("generated");
     source.path = path;
-    source.codecName = gbk ? "GBK" : "UTF-8";
+    source.codecName = codec;
     source.pagePositions = QList<qint64>{0} + info.positions;
     source.pageTitles = QList<QString>{QStringLiteral("First Page")} + info.titles;
 
@@ -289,6 +309,61 @@ void TestBookSearcher::doubleByteMatchesBeginOnCharacters()
     QCOMPARE(
         readable(places(book.source, search(book.source, {QStringLiteral("a")}).hits)),
         readable((QVector<Expected>{{0, 12, QStringLiteral("A")}, {1, 6, QStringLiteral("a")}})));
+}
+
+// A book decided GBK holding GB18030 text: four-byte characters (whose second and fourth bytes
+// are ASCII digits, which are no match) and the euro sign as Windows' GBK (0x80) and GB18030
+// (A2 E3) write it, both found as it, searched with the codec the book is read with.
+void TestBookSearcher::gb18030TextInAGbkBook()
+{
+    QTextCodec *gb18030 = QTextCodec::codecForName("GB18030");
+    const QByteArray first = gb18030->fromUnicode(str(u"序言\n价格五")) + "\x80" +
+                             gb18030->fromUnicode(str(u"，𠀀字读作2。\n"));
+    const QByteArray second = gb18030->fromUnicode(str(u"第一章 😀\n又是五€，𠀀。\n"));
+    const QString path = m_dir->filePath(QStringLiteral("gb18030.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(first + second), qint64(first.size() + second.size()));
+    file.close();
+    QTextCodec *codec = GetCorrectTextCodec(path, 100);
+    QVERIFY(codec);
+    QCOMPARE(encodingName(codec), QStringLiteral("GBK"));
+    SearchSource source;
+    source.bookName = QStringLiteral("gb18030");
+    source.path = path;
+    source.codecName = codec->name(); // as the window hands it over
+    source.pagePositions = {0, first.size()};
+    source.pageTitles = {str(u"序言"), str(u"第一章 😀")};
+
+    for (const qint64 block : {qint64(512 * 1024), qint64(5)}) {
+        BookSearcher::blockSize = block;
+        const Run euro = search(source, {str(u"五€")});
+        QCOMPARE(readable(places(source, euro.hits)),
+                 readable((QVector<Expected>{{0, 5, str(u"五€")}, {1, 9, str(u"五€")}})));
+        // The text around a match is what the block holds of its line.
+        const bool whole = block > first.size() + second.size();
+        if (whole) {
+            QCOMPARE(euro.hits.at(0).before, str(u"价格"));
+            QCOMPARE(euro.hits.at(0).after, str(u"，𠀀字读作2。"));
+        }
+        const Run rare = search(source, {str(u"𠀀")});
+        QCOMPARE(readable(places(source, rare.hits)),
+                 readable((QVector<Expected>{{0, 8, str(u"𠀀")}, {1, 12, str(u"𠀀")}})));
+        if (whole)
+            QCOMPARE(rare.hits.at(1).before, str(u"又是五€，"));
+        const Run emoji = search(source, {str(u"😀")});
+        QCOMPARE(readable(places(source, emoji.hits)),
+                 readable((QVector<Expected>{{1, 4, str(u"😀")}})));
+        QCOMPARE(emoji.hits.at(0).title, str(u"第一章 😀"));
+        // 𠀀 is 95 32 82 36, 😀 94 39 FC 36: only the 2 that stands alone is a 2.
+        for (const QString &digit :
+             {QStringLiteral("2"), QStringLiteral("6"), QStringLiteral("9")}) {
+            const QVector<Expected> expected = digit == QLatin1String("2")
+                                                   ? QVector<Expected>{{0, 13, digit}}
+                                                   : QVector<Expected>{};
+            QCOMPARE(readable(places(source, search(source, {digit}).hits)), readable(expected));
+        }
+    }
 }
 
 void TestBookSearcher::contextAroundMatch()

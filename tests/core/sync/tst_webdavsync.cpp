@@ -215,6 +215,10 @@ void TestWebDavSync::pageReadOnOneAppearsOnTheOther()
     QCOMPARE(offers[0][2].toString(), QStringLiteral("书房"));
     const qint64 offered = offers[0][3].toDateTime().toMSecsSinceEpoch();
     QVERIFY(offered <= before && offered > before - 60 * 1000);
+    const QString question =
+        SyncSession::offerQuestion(5, QStringLiteral("书房"), offers[0][3].toDateTime());
+    QVERIFY2(question.startsWith(QStringLiteral("Continue from page 6, read on 书房 at ")),
+             qPrintable(question));
     // Offered, not taken, until the user says so.
     QVERIFY(!laptop.config->hasBookPosition(laptop.book));
     QVERIFY(laptop.session->acceptOffer(laptop.book));
@@ -302,7 +306,8 @@ void TestWebDavSync::serverStoppedMidPushLosesNothing()
     relay.onCut = [this] { m_rclone.stop(); };
     study.config->setBookPosition(study.book, 7);
     study.session->bookClosed(study.book);
-    QTRY_COMPARE_WITH_TIMEOUT(relay.cuts(), 1, 30000);
+    // (Qt sends a request again once when a reused connection closes under it: one cut or two.)
+    QTRY_VERIFY_WITH_TIMEOUT(relay.cuts() >= 1, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(problems.count(), 1, 30000);
     // Tried again, and again, while the server is down: still one message.
     QTRY_COMPARE_WITH_TIMEOUT(study.session->nextRetryDelay(), 400, 30000);

@@ -22,10 +22,11 @@ QByteArray mixedBook()
 }
 
 // "第1回 ..." lines in UTF-16LE without a byte-order mark, which the automatic decision takes
-// for GBK.
+// for GBK: its Korean first line does not read as a Chinese novel's text.
 QByteArray utf16WithoutMark()
 {
-    const QString text = QStringLiteral("前言 text-0\n第1回 春\ntext-a\n第2回 夏\ntext-b\n");
+    const QString text =
+        QStringLiteral("한국어판 서문\n前言 text-0\n第1回 春\ntext-a\n第2回 夏\ntext-b\n");
     return QTextCodec::codecForName("UTF-16LE")->fromUnicode(text).mid(2);
 }
 
