@@ -47,7 +47,7 @@ while [ $# -gt 0 ]; do
 done
 
 bin="$build/bench"
-for program in bench_gennovel bench_paging bench_startup bench_import bench_view bench_pageturn bench_scriptturn bench_search bench_rules bench_cleaning; do
+for program in bench_gennovel bench_paging bench_startup bench_import bench_view bench_pageturn bench_scriptturn bench_search bench_rules bench_epub bench_cleaning; do
     if [ ! -x "$bin/$program" ]; then
         echo "run-all.sh: $bin/$program is missing: build $build first" >&2
         exit 1
@@ -135,4 +135,9 @@ echo
 echo
 # Paging by the other chapter rules, against the standard rule on the same (UTF-8) novel.
 "$bin/bench_rules" "${search_flags[@]}" "${files[0]}" || status=1
+echo
+# The export of the UTF-8 and the GBK novel (the first and the third generated).
+epub_files=("${files[0]}")
+[ ${#files[@]} -ge 3 ] && epub_files+=("${files[2]}")
+"$bin/bench_epub" "${flags[@]}" "${epub_files[@]}" || status=1
 exit $status

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The chapter heading test on any text, against the rule written out plainly.
+// The chapter heading test on any text, against the rule written another way: as regular
+// expressions over the line.
 #include <QChar>
+#include <QRegularExpression>
 #include <QString>
 
-#include "fuzzcheck.h"
 #include "core/chapters/headingrules.h"
+#include "fuzzcheck.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,48 +15,57 @@
 namespace
 {
 
-// 第, then within the next eleven characters, passing over white space and numerals, one of
-// the unit words; nothing longer than 50 UTF-16 units.
-bool headingByTheRule(const QString &line)
+// White space as the rule means it (tab to carriage return, U+0085 and the Unicode separators),
+// and its numerals: the Chinese ones and every decimal digit.
+#define QB_SPACE "\\t-\\r\\x{85}\\p{Z}"
+#define QB_NUMERAL "零一二三四五六七八九十百千万亿壹贰叁肆伍陆柒捌玖拾佰仟\\p{Nd}"
+
+// 第, then up to ten white-space characters and numerals, then a unit word: the unit word is
+// among the eleven characters after 第.
+const QRegularExpression &headingStart()
 {
-    static const QString numerals =
-        QStringLiteral("零一二三四五六七八九十百千万亿壹贰叁肆伍陆柒捌玖拾佰仟");
-    static const QString units = QStringLiteral("章卷回部节集篇");
-    if (line.size() > 50 || line.size() < 2 || line.at(0) != QChar(0x7B2C))
-        return false;
-    for (int i = 1; i < line.size() && i <= 11; ++i) {
-        const QChar c = line.at(i);
-        if (c.isSpace())
-            continue;
-        if (units.contains(c))
-            return true;
-        const bool numeral = numerals.contains(c) ||
-                             (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                             (c.unicode() > 0x7F && c.category() == QChar::Number_DecimalDigit);
-        if (!numeral)
-            return false;
-    }
-    return false;
+    static const QRegularExpression re(
+        QStringLiteral("\\A第[" QB_SPACE QB_NUMERAL "]{0,10}[章卷回部节集篇]"));
+    return re;
 }
 
-// Headings behind a label: white space, a label of one to eight characters that holds neither
-// white space nor 第, white space, then a heading as above that runs to the end of the line.
+// White space, a label of one to eight characters that holds neither white space nor 第, white
+// space, then the rest of the line, which must be a heading.
+const QRegularExpression &labelled()
+{
+    static const QRegularExpression re(
+        QStringLiteral("\\A[" QB_SPACE "]*+[^" QB_SPACE "第]{1,8}+[" QB_SPACE "]++(第.*)\\z"),
+        QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}
+
+// The rule counts UTF-16 code units and judges each on its own; a surrogate is none of white
+// space, numeral, unit word or 第. The expressions read code points (and refuse lone
+// surrogates), so each surrogate stands in them as a character that is none of those either.
+QString unitByUnit(QString line)
+{
+    for (QChar &c : line) {
+        if (c.isSurrogate())
+            c = QLatin1Char('x');
+    }
+    return line;
+}
+
+bool headingByTheRule(const QString &line)
+{
+    return line.size() <= 50 && headingStart().match(unitByUnit(line)).hasMatch();
+}
+
 bool labelledByTheRule(const QString &line)
 {
-    const auto skipSpace = [&line](int i) {
-        while (i < line.size() && line.at(i).isSpace())
-            ++i;
-        return i;
-    };
-    const int labelStart = skipSpace(0);
-    int labelEnd = labelStart;
-    while (labelEnd < line.size() && !line.at(labelEnd).isSpace())
-        ++labelEnd;
-    const QString label = line.mid(labelStart, labelEnd - labelStart);
-    if (label.isEmpty() || label.size() > 8 || label.contains(QChar(0x7B2C)))
-        return false;
-    const int headingStart = skipSpace(labelEnd);
-    return headingStart > labelEnd && headingByTheRule(line.mid(headingStart));
+    const QRegularExpressionMatch match = labelled().match(unitByUnit(line));
+    return match.hasMatch() && headingByTheRule(match.captured(1));
+}
+
+bool numeralByTheRule(QChar c)
+{
+    static const QRegularExpression re(QStringLiteral("\\A[" QB_NUMERAL "]\\z"));
+    return !c.isSurrogate() && re.match(QString(c)).hasMatch();
 }
 
 } // namespace
@@ -74,13 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         line = QString::fromUtf8(bytes, length);
     }
-    const bool heading = is_toc_item(line);
-    FUZZ_CHECK(heading == headingByTheRule(line));
+    FUZZ_CHECK(is_toc_item(line) == headingByTheRule(line));
     FUZZ_CHECK(is_labelled_toc_item(line) == labelledByTheRule(line));
     for (const QChar c : line)
-        is_digit(c);
+        FUZZ_CHECK(is_digit(c) == numeralByTheRule(c));
     // The paging hands over trimmed lines; those are tested the same way.
     const QString trimmed = line.trimmed();
     FUZZ_CHECK(is_toc_item(trimmed) == headingByTheRule(trimmed));
+    FUZZ_CHECK(is_heading(trimmed, HeadingRule::Labels) ==
+               (headingByTheRule(trimmed) || labelledByTheRule(trimmed)));
     return 0;
 }

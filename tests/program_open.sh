@@ -42,7 +42,7 @@ status=0
 fail() { echo "FAIL: $*"; [ -f "$conf" ] && cat "$conf"; status=1; }
 
 # Two files, the second named with a space: both in the library, the second one open.
-(cd "$scratch/books" && exec "$program" first.txt "second book.txt") >"$scratch/out.txt" 2>&1 &
+(cd "$scratch/books" && exec "$program" "${platform_options[@]}" first.txt "second book.txt") >"$scratch/out.txt" 2>&1 &
 pid=$!
 wait_for_line "CurrentBook=second book" || fail "the last file was not opened"
 grep -qxF "first=$scratch/books/first.txt" "$conf" || fail "first.txt is not in the library"
@@ -53,7 +53,7 @@ stop
 # A missing file: the program runs, says so in a box beside its window, and stores nothing. The
 # box is shown once the file has been dealt with, so what is stored by then is all there is.
 rm -rf "$scratch/config"
-"$program" "$scratch/books/missing.txt" >"$scratch/out.txt" 2>&1 &
+"$program" "${platform_options[@]}" "$scratch/books/missing.txt" >"$scratch/out.txt" 2>&1 &
 pid=$!
 window_and_box() { shows_windows "$pid" 2 || ! kill -0 "$pid" 2>/dev/null; }
 wait_until 30 window_and_box

@@ -61,7 +61,7 @@ cleanup() { [ -n "$reader" ] && kill "$reader" 2>/dev/null; }
 trap cleanup EXIT
 
 # The reader: every message goes to its log, none to the terminal.
-"$program" >"$scratch/out.txt" 2>"$scratch/err.txt" &
+"$program" "${platform_options[@]}" >"$scratch/out.txt" 2>"$scratch/err.txt" &
 reader=$!
 
 # The main window: focused, closed and told apart from a box by its outermost window, clicked in

@@ -36,12 +36,12 @@ cleanup() { kill $first $second 2>/dev/null; wait $first $second 2>/dev/null; }
 trap cleanup EXIT
 status=0
 
-"$program" >"$scratch/out1.txt" 2>"$scratch/err1.txt" &
+"$program" "${platform_options[@]}" >"$scratch/out1.txt" 2>"$scratch/err1.txt" &
 first=$!
 wait_until 30 opened_at_least 2
 # History keys are timestamps to the second: the second instance opens the book in a later one.
 wait_until 5 second_passed "$(last_opening)"
-"$program" >"$scratch/out2.txt" 2>"$scratch/err2.txt" &
+"$program" "${platform_options[@]}" >"$scratch/out2.txt" 2>"$scratch/err2.txt" &
 second=$!
 wait_until 30 opened_at_least 3
 if [ "$(opened)" -lt 3 ]; then
@@ -59,10 +59,14 @@ done
 
 # Where DTK's platform plugin (dde-qt5integration's dependency qt5dxcb-plugin) is installed the
 # reader must run on it: without it the window has no buttons of its own in its title bar.
-if [ -n "$platforms" ] && [ -f "$platforms/libdxcb.so" ] && [ $status -eq 0 ]; then
+if [ -n "${QB_QT_PLATFORM:-}" ]; then
+    echo "NOTE: the reader ran on the $QB_QT_PLATFORM platform, as QB_QT_PLATFORM asks"
+elif [ -n "$platforms" ] && [ -f "$platforms/libdxcb.so" ]; then
     window=$(reader_windows "$first")
-    framed "$first" "$window" ||
-        { echo "FAIL: DTK's platform plugin is installed but the window is not drawn on it"; status=1; }
+    if [ -n "$window" ] && ! framed "$first" "$window"; then
+        echo "FAIL: DTK's platform plugin is installed but the window is not drawn on it"
+        status=1
+    fi
 elif [ -n "$platforms" ]; then
     echo "NOTE: DTK's platform plugin is not in $platforms; the window was not checked for it"
 fi

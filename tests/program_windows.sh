@@ -9,6 +9,15 @@
 # window manager manages), and clicked in through the inner one, whose coordinates are the
 # widgets' own whatever border or shadow the frame adds.
 
+# Qt's option that starts the reader on the platform QB_QT_PLATFORM names, when it names one
+# (the sanitizer build's tests set it; tests/CMakeLists.txt says why): the reader would choose
+# DTK's platform plugin over QT_QPA_PLATFORM.
+# shellcheck disable=SC2034 # used by the tests that source this file
+platform_options=()
+if [ -n "${QB_QT_PLATFORM:-}" ]; then
+    platform_options=(-platform "$QB_QT_PLATFORM")
+fi
+
 # The window ids of the reader's visible windows that no other of its windows holds, one a line.
 reader_windows() { # PID
     local all window parent

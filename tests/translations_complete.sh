@@ -22,7 +22,7 @@ import sys, xml.etree.ElementTree as ET
 for context in ET.parse(sys.argv[1]).getroot().iter("context"):
     for message in context.iter("message"):
         translation = message.find("translation")
-        if translation.get("type") == "unfinished" or not (translation.text or "").strip():
+        if translation.get("type") == "unfinished" or not "".join(translation.itertext()).strip():
             print(f"  {context.findtext('name')}: {message.findtext('source')!r}")
 PY
 )

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -314,6 +315,7 @@ void optionsFirst(QStringList &args)
         args.insert(1, options.at(i));
 }
 
+#ifdef QB_BOOK_TOOL_EPUB
 // A text as the reader shows it: cleaned by the rules (those stopped are named on standard
 // error), then in the script asked for.
 QString shownText(const CleanedText &cleaned, TextScript::Script script)
@@ -352,6 +354,7 @@ int exportEpub(const BookBrowser &book, const QString &path, const QString &targ
         return fail(target, result.error.toLocal8Bit().constData());
     return Opened;
 }
+#endif
 
 // The rules of a cleaning rules file (those switched on apply); false, with the reason on
 // standard error, for a file that cannot be read or is refused.
@@ -411,6 +414,17 @@ int main(int argc, char *argv[])
         return usage();
     if (expected == 5 && (!toNumber(args.at(4), &byteCount) || byteCount < 0))
         return usage();
+#ifndef QB_BOOK_TOOL_EPUB
+    // The export needs libzip and OpenCC, whose loading would slow the start of every other
+    // command by milliseconds: it is a program of its own beside this one, built from this file.
+    if (command == QLatin1String("epub")) {
+        const QByteArray exporter = QFile::encodeName(QCoreApplication::applicationDirPath() +
+                                                      QStringLiteral("/quorvel-bramoli-book-epub"));
+        argv[0] = const_cast<char *>(exporter.constData());
+        ::execv(exporter.constData(), argv);
+        return fail(QFile::decodeName(exporter), "cannot be started");
+    }
+#endif
 
     const QString path = args.at(2);
     const QFileInfo info(path);
@@ -450,8 +464,10 @@ int main(int argc, char *argv[])
         writeOut(cleaned(book.pageContent(index), rules, name).toUtf8());
     else if (command == QLatin1String("preview"))
         writeOut(cleaned(book.pagePreview(index, byteCount), rules, name).toUtf8());
+#ifdef QB_BOOK_TOOL_EPUB
     else if (command == QLatin1String("epub"))
         code = exportEpub(book, path, args.at(3), choices.script, rules);
+#endif
     std::fflush(stdout);
 #ifndef QB_SANITIZED
     // Everything is said: the process ends here rather than take the page table apart title by

@@ -29,7 +29,8 @@ build="$top/build"
 # xwininfo, and X's library for the tool that sends a window manager's close request). The seventh
 # builds the heading and cleaning rules' expressions, the EPUB export and the sync's secret store;
 # the last serves their tests and benchmarks: the EPUB validator, zip as the export's yardstick, a
-# WebDAV server and a keyring of the tests' own.
+# WebDAV server and a keyring of the tests' own, and a font family with light, bold and oblique
+# faces, so that the page tests can tell which face is drawn.
 packages=(build-essential cmake pkg-config
     qtbase5-dev qttools5-dev qttools5-dev-tools
     libdtkwidget-dev libdtkgui-dev libdtkcore-dev libopencc-dev libopencc-data dde-qt5integration
@@ -37,7 +38,7 @@ packages=(build-essential cmake pkg-config
     appstream desktop-file-utils debhelper
     clang-14 libclang-rt-14-dev llvm-14 xdotool x11-utils libx11-dev
     libpcre2-dev libzip-dev qtkeychain-qt5-dev
-    epubcheck zip rclone gnome-keyring dbus-daemon)
+    epubcheck zip rclone gnome-keyring dbus-daemon fonts-dejavu-core fonts-dejavu-extra)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "gui/window/mainwindow.h"
+#include "gui/window/windowhider.h"
 #include "gui/dialogs/modalseam.h"
 #include "core/settings/readerconfig.h"
 
@@ -26,6 +27,7 @@ public:
     {
         QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).clear();
         ModalSeam::replacements = ModalSeam::Replacements();
+        WindowHider::trayAvailable = nullptr;
         dir = std::make_unique<QTemporaryDir>();
         return dir->isValid();
     }
@@ -37,7 +39,13 @@ public:
                 widget->close();
         }
         ModalSeam::replacements = ModalSeam::Replacements();
+        WindowHider::trayAvailable = nullptr;
         dir.reset();
+    }
+    // Whether the desktop is to show tray icons (the offscreen platform has no tray).
+    static void setTray(bool available)
+    {
+        WindowHider::trayAvailable = [available] { return available; };
     }
 
     QString writeBook(const QString &fileName, const QByteArray &bytes) const

@@ -53,7 +53,7 @@ class LineCounter
 {
 public:
     LineCounter(QFile &file, QTextCodec *codec)
-        : m_file(file), m_codec(codec), m_counting(countingOf(codec)),
+        : m_file(file), m_counting(countingOf(codec)),
           m_decoder(codec->makeDecoder(QTextCodec::IgnoreHeader))
     {
     }
@@ -163,7 +163,6 @@ public:
 
 private:
     QFile &m_file;
-    QTextCodec *m_codec;
     Counting m_counting;
     QTextDecoder *m_decoder;
 };

@@ -15,15 +15,28 @@ constexpr QChar Di(0x7B2C); // 第
 constexpr int StandardReach = 11;
 constexpr int StandardLength = 50;
 
+// The heading test's numerals with 两, 〇 and the traditional forms: every numeral a heading
+// number reads.
 bool isWideNumeral(QChar c)
 {
-    static const QString extra = QStringLiteral("两〇兩萬億貳參陸");
-    return is_digit(c) || extra.contains(c);
+    return HeadingNumber::isNumeral(c);
 }
 
 bool isWideUnit(QChar c)
 {
-    return is_toc_filter(c) || c == QChar(0x7BC0); // 節
+    switch (c.unicode()) {
+    case 0x7AE0: // 章
+    case 0x5377: // 卷
+    case 0x56DE: // 回
+    case 0x90E8: // 部
+    case 0x8282: // 节
+    case 0x7BC0: // 節
+    case 0x96C6: // 集
+    case 0x7BC7: // 篇
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isSentencePunctuation(QChar c)

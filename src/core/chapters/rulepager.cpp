@@ -9,6 +9,7 @@
 #include "core/chapters/bytesearch.h"
 #include "core/chapters/chapterrule.h"
 #include "core/chapters/chapterrulematcher.h"
+#include "core/chapters/encodedforms.h"
 #include "core/chapters/headingscanner.h"
 
 #include <algorithm>
@@ -34,194 +35,6 @@ namespace
 constexpr int PartsPerThread = 8;
 // What a part reads first to find where its first line starts.
 constexpr qint64 ProbeBytes = 4096;
-
-// Every character QString::trimmed takes for white space, beyond ASCII.
-const char16_t WideSpaces[] = {0x0085, 0x00A0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003,
-                               0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A,
-                               0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
-
-enum class Layout { Utf8, Utf16LE, Utf16BE, Bytes };
-
-Layout layoutOf(QTextCodec *codec)
-{
-    const QByteArray name = codec->name();
-    if (name == "UTF-8")
-        return Layout::Utf8;
-    if (name == "UTF-16BE")
-        return Layout::Utf16BE;
-    if (name.startsWith("UTF-16"))
-        return Layout::Utf16LE;
-    return Layout::Bytes;
-}
-
-// GBK, GB18030 and Big5: a byte from 0x81 on starts a character of two bytes (four in GB18030
-// when a digit follows it).
-bool isDoubleByte(const QByteArray &name)
-{
-    return name == "GBK" || name == "GB18030" || name == "GB18030-GBK" || name == "GB2312" ||
-           name.startsWith("Big5");
-}
-
-// The byte sequences of one and two bytes that a double-byte codec decodes to each single
-// character, found once per codec by decoding them all: Big5 has two codes for a few
-// characters (十 and 卅 among them), and a search for the encoder's bytes alone would miss
-// the others.
-using Reverse = QHash<QString, QList<QByteArray>>;
-
-std::shared_ptr<const Reverse> reverseTable(QTextCodec *codec)
-{
-    static std::mutex lock;
-    static QHash<QByteArray, std::shared_ptr<const Reverse>> tables;
-    const std::lock_guard<std::mutex> guard(lock);
-    const auto found = tables.constFind(codec->name());
-    if (found != tables.constEnd())
-        return found.value();
-    QList<QByteArray> sequences;
-    for (int b = 0x80; b <= 0xff; ++b)
-        sequences.append(QByteArray(1, char(b)));
-    for (int first = 0x81; first <= 0xfe; ++first) {
-        for (int trail = 0x40; trail <= 0xfe; ++trail) {
-            QByteArray pair(2, Qt::Uninitialized);
-            pair[0] = char(first);
-            pair[1] = char(trail);
-            sequences.append(pair);
-        }
-    }
-    QByteArray all;
-    all.reserve(sequences.size() * 3);
-    for (const QByteArray &s : qAsConst(sequences))
-        all.append(s).append('\n');
-    const QStringList decoded = codec->toUnicode(all).split(QLatin1Char('\n'));
-    auto table = std::make_shared<Reverse>();
-    if (decoded.size() == sequences.size() + 1) {
-        for (int i = 0; i < sequences.size(); ++i) {
-            const QString &c = decoded.at(i);
-            const bool single = c.size() == 1 || (c.size() == 2 && c.at(0).isHighSurrogate() &&
-                                                  c.at(1).isLowSurrogate());
-            if (single && c.at(0) != QChar::ReplacementCharacter)
-                (*table)[c].append(sequences.at(i));
-        }
-    }
-    tables.insert(codec->name(), table);
-    return table;
-}
-
-// Every byte sequence of the codec that decodes to the character `c` (one UTF-16 unit or a
-// surrogate pair); empty when the codec cannot write it.
-QList<QByteArray> characterForms(QTextCodec *codec, Layout layout, const QString &c)
-{
-    if (layout == Layout::Utf8)
-        return {c.toUtf8()};
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    const QByteArray bytes = codec->fromUnicode(c.constData(), c.size(), &state);
-    QList<QByteArray> forms;
-    if (state.invalidChars == 0 && !bytes.isEmpty())
-        forms.append(bytes);
-    if (isDoubleByte(codec->name())) {
-        const std::shared_ptr<const Reverse> table = reverseTable(codec);
-        for (const QByteArray &other : table->value(c)) {
-            if (!forms.contains(other))
-                forms.append(other);
-        }
-    }
-    return forms;
-}
-
-QStringList characters(const QString &text)
-{
-    QStringList out;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() &&
-            text.at(i + 1).isLowSurrogate()) {
-            out.append(text.mid(i, 2));
-            ++i;
-        } else {
-            out.append(text.mid(i, 1));
-        }
-    }
-    return out;
-}
-
-// The byte sequences a string can be written as; empty when there are too many to search for.
-// Then the caller may search for one of its characters instead.
-QList<QByteArray> stringForms(QTextCodec *codec, Layout layout, const QString &text, bool *writable)
-{
-    constexpr int MaxForms = 8;
-    QList<QByteArray> forms{QByteArray()};
-    *writable = true;
-    for (const QString &c : characters(text)) {
-        const QList<QByteArray> each = characterForms(codec, layout, c);
-        if (each.isEmpty()) {
-            *writable = false; // no line of the book can hold it
-            return {};
-        }
-        if (forms.size() * each.size() > MaxForms)
-            return {};
-        QList<QByteArray> next;
-        for (const QByteArray &f : qAsConst(forms)) {
-            for (const QByteArray &e : each)
-                next.append(f + e);
-        }
-        forms = next;
-    }
-    return forms;
-}
-
-// A set of byte sequences looked for where a line's text starts. Most lines start with a
-// character of none of them, which the first two bytes tell at once: a bit for each pair of
-// first bytes, and only the sequences that start with that byte compared.
-class Leads
-{
-public:
-    Leads() : m_pairs(65536 / 64, 0) {}
-    void add(const QByteArray &bytes)
-    {
-        if (bytes.isEmpty())
-            return;
-        const uchar first = uchar(bytes.at(0));
-        if (bytes.size() == 1) {
-            m_single[first] = true;
-            return;
-        }
-        const unsigned pair = unsigned(first) << 8 | uchar(bytes.at(1));
-        m_pairs[pair / 64] |= quint64(1) << (pair % 64);
-        std::vector<QByteArray> &group = m_groups[first];
-        if (std::find(group.cbegin(), group.cend(), bytes) == group.cend())
-            group.push_back(bytes);
-        m_empty = false;
-    }
-    // The length of the one at p, or 0.
-    int at(const uchar *p, const uchar *end) const
-    {
-        if (p >= end)
-            return 0;
-        const uchar first = *p;
-        if (m_single[first])
-            return 1;
-        if (end - p < 2)
-            return 0;
-        const unsigned pair = unsigned(first) << 8 | p[1];
-        if ((m_pairs[pair / 64] >> (pair % 64) & 1) == 0)
-            return 0;
-        for (const QByteArray &f : m_groups[first]) {
-            const qint64 n = f.size();
-            if (end - p >= n && std::memcmp(p, f.constData(), size_t(n)) == 0)
-                return int(n);
-        }
-        return 0;
-    }
-    bool isEmpty() const
-    {
-        return m_empty &&
-               std::none_of(m_single.cbegin(), m_single.cend(), [](bool b) { return b; });
-    }
-
-private:
-    std::array<bool, 256> m_single{};
-    std::vector<quint64> m_pairs;
-    std::array<std::vector<QByteArray>, 256> m_groups;
-    bool m_empty = true;
-};
 
 // The lines ended in [p, end).
 qint64 countLineEnds(const char *p, const char *end)
@@ -256,17 +69,17 @@ struct ScanPlan {
     const ChapterRuleMatcher *matcher = nullptr;
     QTextCodec *codec = nullptr;
     QString bookName;
-    Layout layout = Layout::Utf8;
+    EncodedForms::Layout layout = EncodedForms::Layout::Utf8;
     bool doubleByte = false;
     // Candidate lines: by their first character (built-ins), by what they hold (expressions),
     // or all of them.
     bool byLead = false;
     bool everyLine = false;
-    Leads leads;
+    EncodedForms leads;
     std::vector<QByteArray> needles;
     // What ends a search for nothing: no line can hold any needle.
     bool nothing = false;
-    Leads spaces;        // white space beyond ASCII, as written in this encoding
+    EncodedForms spaces; // white space beyond ASCII, as written in this encoding
     int lengthLimit = 0; // characters other than white space a candidate line may have
     bool wideScan = true;
 };
@@ -301,7 +114,7 @@ private:
     qint64 readAt(qint64 position, char *to, qint64 count);
     void region(const char *data, qint64 size, qint64 start);
     void considerLine(const char *line, const char *lineEnd, qint64 position);
-    void considerText(QString text, qint64 position);
+    void considerText(const QString &decoded, qint64 position);
     const uchar *skipSpace(const uchar *p, const uchar *end) const;
     bool tooLong(const uchar *p, const uchar *end) const;
     const char *nextNeedle(size_t which, const char *from, const char *end) const;
@@ -345,20 +158,7 @@ qint64 PartScan::readAt(qint64 position, char *to, qint64 count)
 
 const uchar *PartScan::skipSpace(const uchar *p, const uchar *end) const
 {
-    while (p < end) {
-        const uchar b = *p;
-        if (b == ' ' || (b >= '\t' && b <= '\r')) {
-            ++p;
-            continue;
-        }
-        if (b < 0x80)
-            break;
-        const int n = m_plan.spaces.at(p, end);
-        if (n == 0)
-            break;
-        p += n;
-    }
-    return p;
+    return EncodedForms::skipSpace(p, end, m_plan.spaces);
 }
 
 // Whether the text from p (its first character not white space) holds more characters other
@@ -370,7 +170,7 @@ bool PartScan::tooLong(const uchar *p, const uchar *end) const
     if (end - p <= limit)
         return false;
     int count = 0;
-    if (m_plan.layout == Layout::Utf8) {
+    if (m_plan.layout == EncodedForms::Layout::Utf8) {
         while (p < end) {
             const uchar b = *p;
             if (b == ' ' || (b >= '\t' && b <= '\r')) {
@@ -418,15 +218,15 @@ void PartScan::considerLine(const char *line, const char *lineEnd, qint64 positi
     const uchar *end = reinterpret_cast<const uchar *>(lineEnd);
     if (end - p > RulePager::MaxLineBytes)
         return;
-    if (m_plan.layout == Layout::Utf8 && end - p >= 3 && p[0] == 0xef && p[1] == 0xbb &&
-        p[2] == 0xbf)
-        p += 3; // a byte-order mark, which the decoder drops
-    const uchar *text = skipSpace(p, end);
+    // A byte-order mark in front, which the decoder drops (one, not two).
+    const bool mark = m_plan.layout == EncodedForms::Layout::Utf8 && end - p >= 3 && p[0] == 0xef &&
+                      p[1] == 0xbb && p[2] == 0xbf;
+    const uchar *text = skipSpace(mark ? p + 3 : p, end);
     if (text == end || tooLong(text, end))
         return;
     ++tried;
     QString decoded;
-    if (m_plan.layout == Layout::Utf8) {
+    if (m_plan.layout == EncodedForms::Layout::Utf8) {
         decoded = QString::fromUtf8(reinterpret_cast<const char *>(p), int(end - p));
     } else if (end < reinterpret_cast<const uchar *>(m_buffer.constData()) + m_buffer.size() &&
                *end == '\n') {
@@ -436,17 +236,21 @@ void PartScan::considerLine(const char *line, const char *lineEnd, qint64 positi
             m_plan.codec->toUnicode(reinterpret_cast<const char *>(p), int(end - p) + 1, &m_state);
         if (decoded.endsWith(QLatin1Char('\n')))
             decoded.chop(1);
+        else // the line ends in a cut character, which took the line end with it
+            decoded = m_plan.codec->toUnicode(reinterpret_cast<const char *>(p), int(end - p));
     } else {
         decoded = m_plan.codec->toUnicode(reinterpret_cast<const char *>(p), int(end - p));
     }
     considerText(decoded, position);
 }
 
-void PartScan::considerText(QString text, qint64 position)
+// Views of the decoded line, so that only a heading's title is copied.
+void PartScan::considerText(const QString &decoded, qint64 position)
 {
+    QStringView text(decoded);
     if (text.endsWith(QLatin1Char('\r')))
         text.chop(1);
-    QString title = text.trimmed();
+    QStringView title = text.trimmed();
     const QString &name = m_plan.bookName;
     if (!name.isEmpty() && title.startsWith(name))
         title = title.mid(name.size()).trimmed();
@@ -454,7 +258,7 @@ void PartScan::considerText(QString text, qint64 position)
         return;
     switch (m_plan.matcher->test(m_session.get(), text, title)) {
     case ChapterRuleMatcher::Verdict::Heading:
-        titles.append(title);
+        titles.append(title.toString());
         positions.append(position);
         break;
     case ChapterRuleMatcher::Verdict::NotHeading:
@@ -513,8 +317,8 @@ void PartScan::region(const char *data, qint64 size, qint64 start)
             if (!candidate) {
                 const uchar *u = reinterpret_cast<const uchar *>(p);
                 const uchar *e = reinterpret_cast<const uchar *>(lineEnd);
-                if (m_plan.layout == Layout::Utf8 && e - u >= 3 && u[0] == 0xef && u[1] == 0xbb &&
-                    u[2] == 0xbf)
+                if (m_plan.layout == EncodedForms::Layout::Utf8 && e - u >= 3 && u[0] == 0xef &&
+                    u[1] == 0xbb && u[2] == 0xbf)
                     u += 3;
                 candidate = m_plan.leads.at(skipSpace(u, e), e) > 0;
             }
@@ -649,7 +453,7 @@ void PartScan::scanLines(qint64 from, qint64 limit, qint64 blockSize)
 // UTF-16: read a block of code units at a time and looked at as text.
 void PartScan::scanUtf16(qint64 limit, qint64 blockSize)
 {
-    const bool bigEndian = m_plan.layout == Layout::Utf16BE;
+    const bool bigEndian = m_plan.layout == EncodedForms::Layout::Utf16BE;
     blockSize = qMax<qint64>(blockSize, 16) & ~qint64(1);
     QByteArray block(int(blockSize), Qt::Uninitialized);
     QString line;
@@ -752,53 +556,26 @@ RulePaging RulePager::run(QFile &file, const Options &options) const
     plan.matcher = &m_matcher;
     plan.codec = m_codec;
     plan.bookName = m_bookName;
-    plan.layout = layoutOf(m_codec);
-    plan.doubleByte = isDoubleByte(m_codec->name());
+    plan.layout = EncodedForms::layoutOf(m_codec);
+    plan.doubleByte = EncodedForms::isDoubleByte(m_codec->name());
     plan.wideScan = options.wideScan;
     plan.lengthLimit = m_matcher.maxLineLength() + int(m_bookName.size());
-    const bool utf16 = plan.layout == Layout::Utf16LE || plan.layout == Layout::Utf16BE;
-    if (!utf16) {
-        for (const char16_t c : WideSpaces) {
-            for (const QByteArray &form : characterForms(m_codec, plan.layout, QString(QChar(c))))
-                plan.spaces.add(form);
-        }
-    }
+    const bool utf16 = plan.layout == EncodedForms::Layout::Utf16LE ||
+                       plan.layout == EncodedForms::Layout::Utf16BE;
+    if (!utf16)
+        plan.spaces = EncodedForms::wideSpaces(m_codec);
     if (!m_matcher.leads().isEmpty()) {
         plan.byLead = true;
-        QStringList leads = characters(m_matcher.leads());
         // A line may begin with the book's name, which is cut before the test.
-        if (!m_bookName.isEmpty())
-            leads.append(characters(m_bookName).first());
-        for (const QString &c : qAsConst(leads)) {
-            for (const QByteArray &form : characterForms(m_codec, plan.layout, c))
-                plan.leads.add(form);
-        }
+        plan.leads = EncodedForms::ofCharacters(
+            m_codec,
+            m_matcher.leads() +
+                (m_bookName.isEmpty() ? QString() : EncodedForms::characters(m_bookName).first()));
     } else if (utf16) {
         plan.everyLine = m_matcher.needles().isEmpty();
     } else if (!m_matcher.needles().isEmpty()) {
         bool usable = true;
-        for (const QString &needle : m_matcher.needles()) {
-            if (needle.contains(QChar::ReplacementCharacter)) {
-                usable = false; // undecodable bytes become U+FFFD: no bytes to look for
-                break;
-            }
-            bool writable = true;
-            QList<QByteArray> forms = stringForms(m_codec, plan.layout, needle, &writable);
-            if (!writable)
-                continue; // no line of this book can hold it
-            if (forms.isEmpty()) {
-                // Too many ways to write it: one of its characters must be there too.
-                for (const QString &c : characters(needle)) {
-                    const QList<QByteArray> each = characterForms(m_codec, plan.layout, c);
-                    if (!each.isEmpty() && (forms.isEmpty() || each.size() < forms.size()))
-                        forms = each;
-                }
-            }
-            for (const QByteArray &f : qAsConst(forms))
-                plan.needles.push_back(f);
-        }
-        if (!usable)
-            plan.needles.clear();
+        plan.needles = EncodedForms::needleForms(m_codec, m_matcher.needles(), &usable);
         plan.everyLine = !usable;
         plan.nothing = usable && plan.needles.empty();
     } else {

@@ -23,7 +23,9 @@ struct Example {
 
 // Each removes what it finds; a line left with nothing else on it disappears with it. The
 // patterns ask for the site's address or a notice's own words, so that a line of the story
-// that merely mentions a website or a phone stays.
+// that merely mentions a website or a phone stays, and for a notice's words near the start of
+// its line: a paragraph that mentions a QQ group far into it is the story's, and a pattern that
+// may start anywhere on a line of megabytes would cost the reader seconds.
 const Example Examples[] = {
     {QT_TRANSLATE_NOOP("CleaningRule", "Site notice: first published at"),
      R"(^[ \t\u3000]*本书由.{0,40}?首发.*$)", ""},
@@ -32,11 +34,13 @@ const Example Examples[] = {
      R"((?:https?://)?(?:www\.)?[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+.*$)",
      ""},
     {QT_TRANSLATE_NOOP("CleaningRule", "Site notice: read on your phone at"),
-     R"(^.*(?:手机用户|手机阅读|手机访问|手机版).{0,20}?(?:[A-Za-z0-9-]+\.)+[A-Za-z]{2,}.*$)", ""},
+     R"(^.{0,30}?(?:手机用户|手机阅读|手机访问|手机版).{0,20}?(?:[A-Za-z0-9-]+\.)+[A-Za-z]{2,}.*$)",
+     ""},
     {QT_TRANSLATE_NOOP("CleaningRule", "QQ group notices"),
-     R"(^.*(?:(?:[Qq]{2}|ＱＱ)[ \t]*(?:书友|读者|交流)?群|书友群[ \t]*[：:]?[ \t]*\d{5,}).*$)", ""},
+     R"(^.{0,40}?(?:(?:[Qq]{2}|ＱＱ)[ \t]*(?:书友|读者|交流)?群|书友群[ \t]*[：:]?[ \t]*\d{5,}).*$)",
+     ""},
     {QT_TRANSLATE_NOOP("CleaningRule", "\"To be continued\" notes"),
-     R"([ \t\u3000]*[（(]未完待续[^）)\r\n]{0,30}[）)])", ""},
+     R"([（(]未完待续[^）)\r\n]{0,30}[）)])", ""},
     // Keeps one blank line where there were several.
     {QT_TRANSLATE_NOOP("CleaningRule", "Runs of blank lines"),
      R"((\r?\n)(?:[ \t\u3000]*\r?\n){2,})", "$1$1"},

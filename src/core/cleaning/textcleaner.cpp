@@ -133,7 +133,7 @@ CleanedText TextCleaner::tryRule(const CleaningRule &rule, const QString &text,
     CleanedText result(text);
     if (rule.pattern.isEmpty())
         return result;
-    const QDeadlineTimer pageDeadline(limits.pageMs);
+    const CpuDeadline pageDeadline(limits.pageMs);
     applyRule(compile(rule), &result, limits.ruleMs, limits.matchLimit, pageDeadline);
     return result;
 }
@@ -143,7 +143,7 @@ CleanedText TextCleaner::clean(const QString &text, bool titles) const
     CleanedText result(text);
     if ((titles ? m_titleRules : m_textRules) == 0 || text.isEmpty())
         return result;
-    const QDeadlineTimer pageDeadline(m_limits.pageMs);
+    const CpuDeadline pageDeadline(m_limits.pageMs);
     for (const Compiled &rule : m_rules) {
         if (titles ? !rule.rule.appliesToTitles() : !rule.rule.appliesToText())
             continue;
@@ -205,7 +205,7 @@ CleanedText TextCleaner::clean(const QString &text, bool titles) const
 }
 
 bool TextCleaner::applyRule(const Compiled &rule, CleanedText *result, int ruleMs,
-                            quint32 matchLimit, const QDeadlineTimer &pageDeadline)
+                            quint32 matchLimit, const CpuDeadline &pageDeadline)
 {
     const QString input = result->text();
     const QString name = rule.rule.displayName();
@@ -213,9 +213,7 @@ bool TextCleaner::applyRule(const Compiled &rule, CleanedText *result, int ruleM
         result->addStopped({name, Reason::Invalid});
         return false;
     }
-    QDeadlineTimer deadline(ruleMs);
-    if (pageDeadline.deadlineNSecs() < deadline.deadlineNSecs())
-        deadline = pageDeadline;
+    const CpuDeadline deadline = CpuDeadline::sooner(CpuDeadline(ruleMs), pageDeadline);
     const int cap = outputCap(input.size());
 
     QString output;
@@ -254,12 +252,12 @@ bool TextCleaner::applyRule(const Compiled &rule, CleanedText *result, int ruleM
         BoundedRegex::Budget budget;
         budget.matchLimit = matchLimit;
         budget.deadline = deadline;
+        BoundedRegex::Matcher matcher(rule.regex, budget);
         BoundedRegex::Match match;
         BoundedRegex::MatchFlags flags = BoundedRegex::NoMatchFlags;
         int count = 0;
         for (int at = 0; at <= input.size();) {
-            const BoundedRegex::Outcome outcome =
-                rule.regex.match(input, at, &match, budget, flags);
+            const BoundedRegex::Outcome outcome = matcher.match(input, at, &match, flags);
             if (outcome == BoundedRegex::Outcome::Stopped)
                 return stop(Reason::OverBudget);
             if (outcome == BoundedRegex::Outcome::NoMatch) {

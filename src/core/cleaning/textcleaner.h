@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QString>
 #include <QVector>
 
@@ -20,7 +19,8 @@ class TextCleaner
 {
 public:
     struct Limits {
-        // What one rule may spend on one page, and all rules together on one page.
+        // What one rule may spend on one page, and all rules together on one page, in
+        // processor time of the thread that cleans.
         int ruleMs = 200;
         int pageMs = 1000;
         // Backtracking steps of one match (see BoundedRegex::Budget).
@@ -62,7 +62,7 @@ private:
     static Compiled compile(const CleaningRule &rule);
     CleanedText clean(const QString &text, bool titles) const;
     static bool applyRule(const Compiled &rule, CleanedText *text, int ruleMs, quint32 matchLimit,
-                          const QDeadlineTimer &pageDeadline);
+                          const CpuDeadline &pageDeadline);
 
     QVector<Compiled> m_rules;
     int m_textRules = 0;

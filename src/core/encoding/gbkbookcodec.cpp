@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/encoding/gbkbookcodec.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -84,9 +86,19 @@ QString GbkBookCodec::convertToUnicode(const char *in, int length, ConverterStat
         state->state_data[0] = 0;
     }
     const auto *p = reinterpret_cast<const uchar *>(bytes);
+    qsizetype i = 0;
+    if (!std::memchr(bytes, WindowsEuro, size_t(size))) {
+        // Nothing to give instead: GB18030 reads it all, and drops a cut character at the end.
+        if (!state)
+            return m_gb18030->toUnicode(bytes, int(size));
+        // Only the end is walked, to hold back a cut character: one begins after any byte below
+        // 0x30, which stands alone in GB18030.
+        i = size;
+        while (i > 0 && p[i - 1] >= 0x30)
+            --i;
+    }
     QByteArray substituted;
     qsizetype copied = 0; // bytes of the input already in `substituted`
-    qsizetype i = 0;
     while (i < size) {
         if (p[i] < WindowsEuro) {
             ++i;

@@ -22,7 +22,8 @@ struct BookExport {
     QList<QString> pageTitles;
     QList<qint64> pagePositions;
     // What the reader shows of a page's text and of a title (the script conversion, and the
-    // cleaning rules); the text as written where they are empty.
+    // cleaning rules); the text as written where they are empty. Called on the thread that
+    // exports, once per document or title.
     std::function<QString(const QString &)> pageText;
     std::function<QString(const QString &)> titleText;
     // The script the transforms convert to. When the book is shown as written, its language

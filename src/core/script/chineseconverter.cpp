@@ -9,6 +9,7 @@
 
 #include "core/settings/readerconfig.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <mutex>
@@ -44,13 +45,22 @@ opencc_t openConfig(Config config)
 }
 
 // One conversion: loaded once, on the thread that first asks for it or in the background
-// after preload(); used by one thread at a time.
+// after preload(); used by one thread at a time. Whoever waits to convert at once goes before
+// the next piece of a conversion done ahead.
 struct Converter {
     std::once_flag started;
     std::shared_future<opencc_t> handle;
     bool background = false; // loading on a thread of its own
     std::mutex use;
+    std::atomic_int waiting{0};          // convert() calls that want `use`
+    std::condition_variable waitingGone; // signalled, under `use`, when there are none left
 };
+
+// How many characters a piece of a conversion done ahead holds at least (it runs on to the end
+// of its line): a few milliseconds of OpenCC's time, the longest that convert() waits for it.
+constexpr int AheadPieceLength = 1024;
+
+std::atomic<quint64> convertedCount{0};
 
 Converter &converter(Config config)
 {
@@ -91,6 +101,18 @@ opencc_t handleOf(Config config)
     return converter(config).handle.get();
 }
 
+// The text converted by OpenCC, or as it is when OpenCC has nothing to give for it.
+QString openccConverted(opencc_t handle, const QStringRef &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    char *converted = opencc_convert_utf8(handle, utf8.constData(), size_t(utf8.size()));
+    if (!converted)
+        return text.toString();
+    const QString result = QString::fromUtf8(converted);
+    opencc_convert_utf8_free(converted);
+    return result;
+}
+
 QString convertWith(Config config, const QString &text)
 {
     if (text.isEmpty())
@@ -98,17 +120,46 @@ QString convertWith(Config config, const QString &text)
     opencc_t handle = handleOf(config);
     if (handle == failed())
         return text;
-    const QByteArray utf8 = text.toUtf8();
-    char *converted = nullptr;
+    Converter &c = converter(config);
+    QString result;
+    c.waiting.fetch_add(1);
     {
-        std::lock_guard<std::mutex> lock(converter(config).use);
-        converted = opencc_convert_utf8(handle, utf8.constData(), size_t(utf8.size()));
+        std::lock_guard<std::mutex> lock(c.use);
+        result = openccConverted(handle, QStringRef(&text));
+        if (c.waiting.fetch_sub(1) == 1)
+            c.waitingGone.notify_all();
     }
-    if (!converted)
-        return text;
-    const QString result = QString::fromUtf8(converted);
-    opencc_convert_utf8_free(converted);
+    convertedCount.fetch_add(1, std::memory_order_relaxed);
     return result;
+}
+
+bool convertAheadWith(Config config, const QString &text, QString *result,
+                      const std::atomic_bool &cancelled)
+{
+    if (cancelled.load())
+        return false;
+    opencc_t handle = text.isEmpty() ? failed() : handleOf(config);
+    if (handle == failed()) {
+        *result = text;
+        return true;
+    }
+    Converter &c = converter(config);
+    QString shown;
+    shown.reserve(text.size());
+    for (int begin = 0; begin < text.size();) {
+        const int feed =
+            text.indexOf(QLatin1Char('\n'), qMin(begin + AheadPieceLength, text.size()) - 1);
+        const int end = feed < 0 ? text.size() : feed + 1;
+        std::unique_lock<std::mutex> lock(c.use);
+        c.waitingGone.wait(lock, [&c] { return c.waiting.load() == 0; });
+        if (cancelled.load())
+            return false;
+        shown += openccConverted(handle, text.midRef(begin, end - begin));
+        begin = end;
+    }
+    *result = shown;
+    convertedCount.fetch_add(1, std::memory_order_relaxed);
+    return true;
 }
 
 Config displayConfig(TextScript::Script script)
@@ -150,6 +201,23 @@ QString ChineseConverter::convert(const QString &text, TextScript::Script script
     if (script == TextScript::AsWritten)
         return text;
     return convertWith(displayConfig(script), text);
+}
+
+bool ChineseConverter::convertAhead(const QString &text, TextScript::Script script, QString *result,
+                                    const std::atomic_bool &cancelled)
+{
+    if (script == TextScript::AsWritten) {
+        if (cancelled.load())
+            return false;
+        *result = text;
+        return true;
+    }
+    return convertAheadWith(displayConfig(script), text, result, cancelled);
+}
+
+quint64 ChineseConverter::convertedTexts()
+{
+    return convertedCount.load();
 }
 
 bool ChineseConverter::isAvailable(TextScript::Script script)

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QObject>
+#include <QPair>
 #include <QSettings>
 #include <QStringList>
 
@@ -56,36 +57,94 @@ void ReaderConfig::commit(QSettings &access) const
 QVariant ReaderConfig::value(const QString &group, const QString &key,
                              const QVariant &defaultValue) const
 {
+    QVariant found;
+    read([&](QSettings &settings) {
+        settings.beginGroup(group);
+        found = settings.value(key, defaultValue);
+        settings.endGroup();
+    });
+    return found;
+}
+
+ReaderConfig::Batch::Batch(const ReaderConfig *config) : m_config(config)
+{
+    if (m_config->m_batchDepth++ == 0) {
+        m_config->m_batch =
+            std::make_unique<QSettings>(m_config->m_organizationName, m_config->m_applicationName);
+        m_config->holdFile(*m_config->m_batch);
+    }
+}
+
+ReaderConfig::Batch::~Batch()
+{
+    if (--m_config->m_batchDepth > 0)
+        return;
+    // Moved out first: a failed write lets go of the held file, which must not see the batch.
+    const std::unique_ptr<QSettings> batch = std::move(m_config->m_batch);
+    m_config->commit(*batch);
+}
+
+// Inside a batch every access goes through the batch's own: a fresh one would write the
+// pending changes when it opens the file (Qt writes a file with pending changes at every sync).
+void ReaderConfig::read(const std::function<void(QSettings &)> &use) const
+{
+    if (m_batch) {
+        use(*m_batch);
+        return;
+    }
     QSettings settings(m_organizationName, m_applicationName);
     holdFile(settings);
-    settings.beginGroup(group);
-    return settings.value(key, defaultValue);
+    use(settings);
+}
+
+void ReaderConfig::write(const std::function<void(QSettings &)> &change) const
+{
+    if (m_batch) {
+        change(*m_batch);
+        return;
+    }
+    QSettings settings(m_organizationName, m_applicationName);
+    holdFile(settings);
+    change(settings);
+    commit(settings);
+}
+
+// One key, one group: the group is left again, so a batch's access is at the top afterwards.
+void ReaderConfig::writeInGroup(const QString &group,
+                                const std::function<void(QSettings &)> &change) const
+{
+    write([&](QSettings &settings) {
+        settings.beginGroup(group);
+        change(settings);
+        settings.endGroup();
+    });
 }
 
 void ReaderConfig::setValue(const QString &group, const QString &key, const QVariant &value) const
 {
-    QSettings settings(m_organizationName, m_applicationName);
-    holdFile(settings);
-    settings.beginGroup(group);
-    settings.setValue(key, value);
-    settings.endGroup();
-    commit(settings);
+    writeInGroup(group, [&](QSettings &settings) { settings.setValue(key, value); });
 }
 
 QStringList ReaderConfig::childKeys(const QString &group) const
 {
-    QSettings settings(m_organizationName, m_applicationName);
-    holdFile(settings);
-    settings.beginGroup(group);
-    return settings.childKeys();
+    QStringList keys;
+    read([&](QSettings &settings) {
+        settings.beginGroup(group);
+        keys = settings.childKeys();
+        settings.endGroup();
+    });
+    return keys;
 }
 
 QStringList ReaderConfig::allKeys(const QString &group) const
 {
-    QSettings settings(m_organizationName, m_applicationName);
-    holdFile(settings);
-    settings.beginGroup(group);
-    return settings.allKeys();
+    QStringList keys;
+    read([&](QSettings &settings) {
+        settings.beginGroup(group);
+        keys = settings.allKeys();
+        settings.endGroup();
+    });
+    return keys;
 }
 
 void ReaderConfig::removeKey(const QString &group, const QString &key) const
@@ -93,22 +152,12 @@ void ReaderConfig::removeKey(const QString &group, const QString &key) const
     // Inside a group, remove("") empties the whole group: an empty key must not do that.
     if (key.isEmpty())
         return;
-    QSettings settings(m_organizationName, m_applicationName);
-    holdFile(settings);
-    settings.beginGroup(group);
-    settings.remove(key);
-    settings.endGroup();
-    commit(settings);
+    writeInGroup(group, [&](QSettings &settings) { settings.remove(key); });
 }
 
 void ReaderConfig::removeGroup(const QString &group) const
 {
-    QSettings settings(m_organizationName, m_applicationName);
-    holdFile(settings);
-    settings.beginGroup(group);
-    settings.remove(QString());
-    settings.endGroup();
-    commit(settings);
+    writeInGroup(group, [](QSettings &settings) { settings.remove(QString()); });
 }
 
 QSize ReaderConfig::windowSize() const
@@ -248,20 +297,18 @@ void ReaderConfig::addBooks(const QStringList &paths) const
     // makes a sub-key, which allKeys() lists and which reads, writes and removals reach by
     // the key itself. A later path of the same book name replaces an earlier one, as one
     // write after the other would.
-    std::unique_ptr<QSettings> settings;
+    QList<QPair<QString, QString>> entries;
     for (const QString &path : paths) {
         const QString name = libraryKey(path);
-        if (name.isEmpty())
-            continue;
-        if (!settings) {
-            settings = std::make_unique<QSettings>(m_organizationName, m_applicationName);
-            holdFile(*settings);
-            settings->beginGroup(ConfigKeys::LibraryGroup);
-        }
-        settings->setValue(name, path);
+        if (!name.isEmpty())
+            entries.append({name, path});
     }
-    if (settings)
-        commit(*settings);
+    if (entries.isEmpty())
+        return;
+    writeInGroup(ConfigKeys::LibraryGroup, [&](QSettings &settings) {
+        for (const auto &entry : qAsConst(entries))
+            settings.setValue(entry.first, entry.second);
+    });
 }
 
 // The current book and its history entry in one write: every opening of a book, the first
@@ -269,15 +316,14 @@ void ReaderConfig::addBooks(const QStringList &paths) const
 void ReaderConfig::setCurrentBook(const QString &name) const
 {
     const QString stamp = QDateTime::currentDateTime().toString(ConfigKeys::TimestampFormat);
-    QSettings settings(m_organizationName, m_applicationName);
-    holdFile(settings);
-    settings.beginGroup(ConfigKeys::ReadingGroup);
-    settings.setValue(ConfigKeys::CurrentBook, name);
-    settings.endGroup();
-    settings.beginGroup(ConfigKeys::HistoryGroup);
-    settings.setValue(stamp, name);
-    settings.endGroup();
-    commit(settings);
+    write([&](QSettings &settings) {
+        settings.beginGroup(ConfigKeys::ReadingGroup);
+        settings.setValue(ConfigKeys::CurrentBook, name);
+        settings.endGroup();
+        settings.beginGroup(ConfigKeys::HistoryGroup);
+        settings.setValue(stamp, name);
+        settings.endGroup();
+    });
 }
 
 QString ReaderConfig::currentBook() const

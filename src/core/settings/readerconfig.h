@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -100,6 +101,23 @@ public:
     ReaderConfig(const ReaderConfig &) = delete;
     ReaderConfig &operator=(const ReaderConfig &) = delete;
 
+    // While one lives, setValue, removeKey and removeGroup write into one pending change of the
+    // file, and the file is written once, when the outermost Batch ends: what a closing window
+    // or the shortcut editor stores takes one write instead of one per key. Reads in the
+    // meantime see the pending values. Nested batches join the outer one. (A QSettings opened
+    // elsewhere in the meantime would write the pending values when it reads the file.)
+    class Batch
+    {
+    public:
+        explicit Batch(const ReaderConfig *config = ReaderConfig::Instance());
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        const ReaderConfig *m_config;
+    };
+
     QString organizationName() const { return m_organizationName; }
     QString applicationName() const { return m_applicationName; }
 
@@ -170,9 +188,16 @@ private:
     void holdFile(const QSettings &access) const;
     // Writes the changes of `access` now, as its destruction would.
     void commit(QSettings &access) const;
+    // An access to the file: the open batch's, or one of its own (written at once by write).
+    void read(const std::function<void(QSettings &)> &use) const;
+    void write(const std::function<void(QSettings &)> &change) const;
+    void writeInGroup(const QString &group, const std::function<void(QSettings &)> &change) const;
 
     QString m_organizationName;
     QString m_applicationName;
     mutable std::unique_ptr<QSettings> m_held;
+    // The pending change of the open batch, and how many batches are open.
+    mutable std::unique_ptr<QSettings> m_batch;
+    mutable int m_batchDepth = 0;
     static ReaderConfig *_inst;
 };

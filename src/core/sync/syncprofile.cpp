@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -15,8 +16,11 @@
 #include <QUuid>
 
 #include "core/book/bookfingerprint.h"
+#include "core/settings/chapterrulestore.h"
+#include "core/settings/cleaningrulestore.h"
 #include "core/settings/readerconfig.h"
 #include "core/settings/synckeys.h"
+#include "core/settings/typesettingkeys.h"
 
 #include <algorithm>
 
@@ -94,7 +98,64 @@ std::optional<MarkKey> parseMarkKey(const QString &key, const QString &name)
         return std::nullopt;
     return MarkKey{key, page, title};
 }
+// What a settings part is made of: whole groups, and single keys ("Group/Key") of groups that
+// hold other things too.
+struct PartKeys {
+    QStringList groups;
+    QStringList keys;
+};
+
+PartKeys partKeys(const QString &part)
+{
+    if (part == SyncProfile::AppearancePart) {
+        PartKeys appearance{{TypesettingKeys::Group}, {}};
+        for (const QString &key :
+             {ConfigKeys::FontFamily, ConfigKeys::FontSize, ConfigKeys::LineSpace,
+              ConfigKeys::CharacterSpace, ConfigKeys::ParagraphSpace, ConfigKeys::RemoveEmptyLine,
+              ConfigKeys::DarkMode, ConfigKeys::TextColorR, ConfigKeys::TextColorG,
+              ConfigKeys::TextColorB, ConfigKeys::TextColorA, ConfigKeys::BackgroundColorR,
+              ConfigKeys::BackgroundColorG, ConfigKeys::BackgroundColorB,
+              ConfigKeys::BackgroundColorA, ConfigKeys::ChineseScript})
+            appearance.keys.append(ConfigKeys::ReadingGroup + QLatin1Char('/') + key);
+        return appearance;
+    }
+    if (part == SyncProfile::RulesPart)
+        return PartKeys{{ChapterRuleKeys::Group, CleaningKeys::Group}, {}};
+    return PartKeys();
+}
+
+bool belongsTo(const PartKeys &part, const QString &groupKey)
+{
+    const int slash = groupKey.indexOf(QLatin1Char('/'));
+    if (slash <= 0 || slash == groupKey.size() - 1)
+        return false;
+    return part.groups.contains(groupKey.left(slash)) || part.keys.contains(groupKey);
+}
+
+// A stored value as it travels: a list of strings stays a list, the rest is text (the settings
+// file keeps numbers and truth values as text, and reads them back from it).
+std::optional<QJsonValue> shareable(const QVariant &value)
+{
+    if (value.userType() == QMetaType::QStringList)
+        return QJsonValue(QJsonArray::fromStringList(value.toStringList()));
+    if (!value.canConvert<QString>())
+        return std::nullopt;
+    return QJsonValue(value.toString());
+}
+
+QVariant storable(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return value.toString();
+    QStringList list;
+    for (const QJsonValue &item : value.toArray())
+        list.append(item.toString());
+    return list;
+}
 } // namespace
+
+const QString SyncProfile::AppearancePart = QStringLiteral("appearance");
+const QString SyncProfile::RulesPart = QStringLiteral("rules");
 
 SyncProfile::SyncProfile(const ReaderConfig &config) : m_config(config) {}
 
@@ -578,4 +639,105 @@ void SyncProfile::setPending(const QString &fingerprint, const QString &name, bo
         stored.insert(entry.key(), entry.value());
     writeFile(stateDirectory() + QStringLiteral("/pending.json"),
               QJsonDocument(stored).toJson(QJsonDocument::Compact));
+}
+
+QMap<QString, QJsonValue> SyncProfile::currentValues(const QString &part) const
+{
+    const PartKeys keys = partKeys(part);
+    QMap<QString, QJsonValue> values;
+    QSettings settings(m_config.organizationName(), m_config.applicationName());
+    for (const QString &group : keys.groups) {
+        settings.beginGroup(group);
+        const QStringList inGroup = settings.allKeys();
+        for (const QString &key : inGroup) {
+            if (const auto value = shareable(settings.value(key)))
+                values.insert(group + QLatin1Char('/') + key, *value);
+        }
+        settings.endGroup();
+    }
+    for (const QString &key : keys.keys) {
+        if (!settings.contains(key))
+            continue;
+        if (const auto value = shareable(settings.value(key)))
+            values.insert(key, *value);
+    }
+    return values;
+}
+
+std::optional<SyncSettingsRecord> SyncProfile::loadSettingsState() const
+{
+    return SyncSettingsRecord::fromJson(
+        readSmallFile(stateDirectory() + QStringLiteral("/settings.json")));
+}
+
+void SyncProfile::saveSettingsState(const SyncSettingsRecord &state) const
+{
+    writeFile(stateDirectory() + QStringLiteral("/settings.json"), state.toJson());
+}
+
+SyncSettingsRecord SyncProfile::localSettings(const QStringList &parts, qint64 now)
+{
+    SyncSettingsRecord before = loadSettingsState().value_or(SyncSettingsRecord());
+    SyncSettingsRecord record;
+    record.machineId = machineId();
+    record.machineName = machineName();
+    for (const QString &part : parts) {
+        if (partKeys(part).groups.isEmpty() && partKeys(part).keys.isEmpty())
+            continue;
+        SyncSettingsPart current{currentValues(part), now};
+        const auto known = before.parts.constFind(part);
+        if (known != before.parts.cend() && known->values == current.values)
+            current.time = known->time;
+        // Shared for the first time: when these were set is not known, so they are the oldest
+        // (a machine that joins takes what the others share), and nothing set is nothing.
+        else if (known == before.parts.cend())
+            current.time = current.values.isEmpty() ? 0 : 1;
+        record.parts.insert(part, current);
+    }
+    // Parts not shared now keep what was known of them, for when they are ticked again: an
+    // old setting must not pass for a new one then.
+    SyncSettingsRecord state = before;
+    state.machineId = record.machineId;
+    state.machineName = record.machineName;
+    state.written = std::max<qint64>(1, now);
+    for (auto part = record.parts.cbegin(); part != record.parts.cend(); ++part)
+        state.parts.insert(part.key(), part.value());
+    saveSettingsState(state);
+    return record;
+}
+
+QStringList SyncProfile::applySettings(const QMap<QString, SyncSettingsPart> &merged,
+                                       const QStringList &parts)
+{
+    QStringList changed;
+    SyncSettingsRecord state = loadSettingsState().value_or(SyncSettingsRecord());
+    state.machineId = machineId();
+    state.written = std::max<qint64>(1, QDateTime::currentMSecsSinceEpoch());
+    for (const QString &part : parts) {
+        const auto decided = merged.constFind(part);
+        const PartKeys keys = partKeys(part);
+        if (decided == merged.cend() || (keys.groups.isEmpty() && keys.keys.isEmpty()))
+            continue;
+        const QMap<QString, QJsonValue> here = currentValues(part);
+        QMap<QString, QJsonValue> wanted;
+        for (auto value = decided->values.cbegin(); value != decided->values.cend(); ++value) {
+            if (belongsTo(keys, value.key()))
+                wanted.insert(value.key(), value.value());
+        }
+        if (wanted != here) {
+            QSettings settings(m_config.organizationName(), m_config.applicationName());
+            for (auto value = wanted.cbegin(); value != wanted.cend(); ++value) {
+                if (here.value(value.key()) != value.value())
+                    settings.setValue(value.key(), storable(value.value()));
+            }
+            for (auto value = here.cbegin(); value != here.cend(); ++value) {
+                if (!wanted.contains(value.key()))
+                    settings.remove(value.key());
+            }
+            changed.append(part);
+        }
+        state.parts.insert(part, SyncSettingsPart{wanted, decided->time});
+    }
+    saveSettingsState(state);
+    return changed;
 }

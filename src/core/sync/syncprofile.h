@@ -8,6 +8,7 @@
 #include <QVector>
 
 #include "core/sync/syncrecord.h"
+#include "core/sync/syncsettingsrecord.h"
 
 class ReaderConfig;
 
@@ -99,6 +100,21 @@ public:
     QHash<QString, QString> pendingBooks() const;
     void setPending(const QString &fingerprint, const QString &name, bool pending);
 
+    // The settings shared when the user ticks them: "appearance" (the page's look) and "rules"
+    // (chapter and cleaning rules).
+    static const QString AppearancePart;
+    static const QString RulesPart;
+    // What this machine's settings of those parts are; a part that changed since the last
+    // record here is dated `now` (they are looked at whenever a book is closed). A part shared
+    // for the first time counts as the oldest: a machine that starts sharing takes what the
+    // others share already.
+    SyncSettingsRecord localSettings(const QStringList &parts, qint64 now);
+    // Writes the merged parts among `parts` that differ from what is here (times on this
+    // machine's clock); a key of the part that the merged one does not hold goes back to its
+    // default. Keys that belong to no part are never written. Returns the parts changed.
+    QStringList applySettings(const QMap<QString, SyncSettingsPart> &merged,
+                              const QStringList &parts);
+
     // Writes the fingerprint cache if it changed.
     void flush();
 
@@ -118,6 +134,9 @@ private:
     QString statePath(const QString &fingerprint) const;
     bool writePosition(const QString &name, int page, int offset);
     QHash<QString, QVariant> groupValues(const QString &group) const;
+    QMap<QString, QJsonValue> currentValues(const QString &part) const;
+    std::optional<SyncSettingsRecord> loadSettingsState() const;
+    void saveSettingsState(const SyncSettingsRecord &state) const;
     QStringList bookmarkTitlesKeys(const QString &name, const QStringList &keys) const;
     void loadFingerprints();
 

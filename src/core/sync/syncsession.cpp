@@ -115,10 +115,12 @@ void SyncSession::reloadSettings()
 {
     const Settings before = m_settings;
     m_client->abortAll();
+    // The book whose exchange was cut off goes again, to the server now set.
     if (m_running) {
         m_running = false;
-        m_retryTimer->stop();
+        m_queue.prepend(m_current);
     }
+    m_retryTimer->stop();
     m_settings = settings(m_config);
     if (before.server != m_settings.server || before.user != m_settings.user) {
         m_password.clear();
@@ -146,6 +148,7 @@ void SyncSession::start()
     if (!isEnabled())
         return;
     m_machineId = m_profile.machineId();
+    enqueueSettings();
     const QHash<QString, QString> pending = m_profile.pendingBooks();
     for (auto book = pending.cbegin(); book != pending.cend(); ++book)
         enqueue(Job{book.value(), SyncProfile::Moment::Later, false, book.value() != m_openBook});
@@ -210,6 +213,7 @@ void SyncSession::bookClosed(const QString &name)
         m_profile.setPending(fingerprint, name, true);
     m_profile.flush();
     enqueue(Job{name, SyncProfile::Moment::Leaving, false, false});
+    enqueueSettings();
 }
 
 void SyncSession::syncAll()
@@ -223,6 +227,7 @@ void SyncSession::syncAll()
     m_retryDelay = m_firstRetryDelay;
     if (m_authFailed && m_passwordKnown)
         m_authFailed = false;
+    enqueueSettings();
     for (const SyncProfile::Book &book : m_profile.libraryBooks()) {
         const bool open = book.name == m_openBook;
         enqueue(Job{book.name, SyncProfile::Moment::Later, open, !open});
@@ -290,7 +295,11 @@ void SyncSession::runNext()
         return;
     m_running = true;
     m_worked = true;
-    runBook(m_queue.takeFirst());
+    m_current = m_queue.takeFirst();
+    if (m_current.settings)
+        runSettings(m_current);
+    else
+        runBook(m_current);
 }
 
 QString SyncSession::bookFolder(const QString &fingerprint) const
@@ -298,11 +307,6 @@ QString SyncSession::bookFolder(const QString &fingerprint) const
     const QString folder = trimmedFolder(m_settings.folder);
     return (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + fingerprint +
            QLatin1Char('/');
-}
-
-QString SyncSession::recordPath(const QString &fingerprint, const QString &machineId) const
-{
-    return bookFolder(fingerprint) + machineId + QStringLiteral(".json");
 }
 
 void SyncSession::runBook(const Job &job)
@@ -327,8 +331,9 @@ void SyncSession::runBook(const Job &job)
                    });
 }
 
-void SyncSession::fetchRecords(const Job &job, const QString &fingerprint,
-                               const WebDavClient::Listing &listing)
+void SyncSession::fetchFiles(const Job &job, const QString &folder,
+                             const WebDavClient::Listing &listing,
+                             std::function<void(const QVector<Fetched> &)> done)
 {
     QStringList names;
     for (const WebDavClient::Entry &entry : listing.entries) {
@@ -338,14 +343,13 @@ void SyncSession::fetchRecords(const Job &job, const QString &fingerprint,
     if (names.size() > MostMachines)
         names = names.mid(0, MostMachines);
     if (names.isEmpty()) {
-        mergeAndApply(job, fingerprint, listing, {}, {});
+        done({});
         return;
     }
 
     struct Gathered {
         int waiting = 0;
-        QVector<SyncRecord> records;
-        QVector<qint64> serverTimes;
+        QVector<Fetched> files;
         std::optional<WebDavClient::Result> failure;
     };
     auto gathered = std::make_shared<Gathered>();
@@ -357,20 +361,11 @@ void SyncSession::fetchRecords(const Job &job, const QString &fingerprint,
                 modified = entry.modified;
         }
         const QString machine = recordName().match(name).captured(1);
-        m_client->get(bookFolder(fingerprint) + name, [this, job, fingerprint, listing, gathered,
-                                                       machine, modified,
-                                                       name](const WebDavClient::Download &file) {
+        m_client->get(folder + name, [this, job, gathered, machine, modified,
+                                      done](const WebDavClient::Download &file) {
             if (file.ok()) {
-                const std::optional<SyncRecord> record = SyncRecord::fromJson(file.body);
-                // A file that does not parse whole, or that is not what its name says, is left
-                // out: it may be cut short, or a proxy's page.
-                if (record && record->fingerprint == fingerprint && record->machineId == machine) {
-                    gathered->records.append(*record);
-                    gathered->serverTimes.append(modified > 0 ? modified : file.modified);
-                } else {
-                    qDebug() << "sync: ignoring" << name << "of" << fingerprint
-                             << "which is not a whole record";
-                }
+                gathered->files.append(
+                    Fetched{machine, file.body, modified > 0 ? modified : file.modified});
             } else if (file.failure != WebDavClient::Failure::NotFound &&
                        file.failure != WebDavClient::Failure::NotWebDav && !gathered->failure) {
                 gathered->failure = file;
@@ -380,9 +375,121 @@ void SyncSession::fetchRecords(const Job &job, const QString &fingerprint,
             if (gathered->failure)
                 jobFailed(job, *gathered->failure);
             else
-                mergeAndApply(job, fingerprint, listing, gathered->records, gathered->serverTimes);
+                done(gathered->files);
         });
     }
+}
+
+void SyncSession::fetchRecords(const Job &job, const QString &fingerprint,
+                               const WebDavClient::Listing &listing)
+{
+    fetchFiles(job, bookFolder(fingerprint), listing,
+               [this, job, fingerprint, listing](const QVector<Fetched> &files) {
+                   QVector<SyncRecord> records;
+                   QVector<qint64> serverTimes;
+                   for (const Fetched &file : files) {
+                       const std::optional<SyncRecord> record = SyncRecord::fromJson(file.body);
+                       // A file that does not parse whole, or that is not what its name says,
+                       // is left out: it may be cut short, or a proxy's page.
+                       if (record && record->fingerprint == fingerprint &&
+                           record->machineId == file.machine) {
+                           records.append(*record);
+                           serverTimes.append(file.modified);
+                       } else {
+                           qDebug() << "sync: ignoring the record of" << file.machine << "for"
+                                    << fingerprint << "which is not whole";
+                       }
+                   }
+                   mergeAndApply(job, fingerprint, listing, records, serverTimes);
+               });
+}
+
+QStringList SyncSession::sharedParts() const
+{
+    QStringList parts;
+    if (m_settings.syncAppearance)
+        parts.append(SyncProfile::AppearancePart);
+    if (m_settings.syncRules)
+        parts.append(SyncProfile::RulesPart);
+    return parts;
+}
+
+QString SyncSession::settingsFolder() const
+{
+    const QString folder = trimmedFolder(m_settings.folder);
+    return (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("settings/");
+}
+
+void SyncSession::enqueueSettings()
+{
+    if (isEnabled() && !sharedParts().isEmpty())
+        enqueue(Job{QString(), SyncProfile::Moment::Later, false, false, true});
+}
+
+void SyncSession::runSettings(const Job &job)
+{
+    const QString folder = settingsFolder();
+    m_client->list(folder, [this, job, folder](const WebDavClient::Listing &listing) {
+        if (listing.failure == WebDavClient::Failure::NotFound) {
+            mergeSettingsAndApply(job, listing, {});
+            return;
+        }
+        if (!listing.ok()) {
+            jobFailed(job, listing);
+            return;
+        }
+        fetchFiles(job, folder, listing, [this, job, listing](const QVector<Fetched> &files) {
+            mergeSettingsAndApply(job, listing, files);
+        });
+    });
+}
+
+void SyncSession::mergeSettingsAndApply(const Job &job, const WebDavClient::Listing &listing,
+                                        const QVector<Fetched> &files)
+{
+    const QStringList parts = sharedParts();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    SyncSettingsRecord local = m_profile.localSettings(parts, now);
+    local.written = now;
+    QVector<SettingsMergeInput> inputs{{local, listing.serverTime}};
+    std::optional<SyncSettingsRecord> onServer;
+    for (const Fetched &file : files) {
+        const std::optional<SyncSettingsRecord> record = SyncSettingsRecord::fromJson(file.body);
+        if (!record || record->machineId != file.machine) {
+            qDebug() << "sync: ignoring the settings of" << file.machine << "which are not whole";
+            continue;
+        }
+        inputs.append({*record, file.modified});
+        if (record->machineId == m_machineId)
+            onServer = record;
+    }
+    // Times on the server's clock, then on this machine's.
+    QMap<QString, SyncSettingsPart> merged = mergeSettings(inputs);
+    const qint64 localSkew = clockSkew(now, listing.serverTime);
+    for (SyncSettingsPart &part : merged)
+        part.time = std::max<qint64>(1, part.time + localSkew);
+    const QStringList changed = m_profile.applySettings(merged, parts);
+    if (!changed.isEmpty())
+        emit settingsUpdated(changed);
+
+    const SyncSettingsRecord mine = m_profile.localSettings(parts, now);
+    if (onServer && onServer->sameContent(mine)) {
+        sweepTemporaries(settingsFolder(), listing);
+        jobDone();
+        return;
+    }
+    const QString folder = settingsFolder();
+    upload(
+        job, folder,
+        [record = SyncSettingsRecord(mine)]() mutable {
+            record.written = QDateTime::currentMSecsSinceEpoch();
+            return record.toJson();
+        },
+        listing.failure != WebDavClient::Failure::NotFound, 0,
+        [this, folder, listing] {
+            sweepTemporaries(folder, listing);
+            jobDone();
+        });
 }
 
 void SyncSession::mergeAndApply(const Job &job, const QString &fingerprint,
@@ -427,13 +534,25 @@ void SyncSession::mergeAndApply(const Job &job, const QString &fingerprint,
         m_profile.localRecord(job.name, fingerprint, now, SyncProfile::Moment::Later);
     if ((onServer && onServer->sameContent(mine)) || (!onServer && hasNothing(mine))) {
         m_profile.setPending(fingerprint, job.name, false);
-        sweepTemporaries(fingerprint, listing);
+        sweepTemporaries(bookFolder(fingerprint), listing);
         jobDone();
         return;
     }
     m_profile.setPending(fingerprint, job.name, true);
     const bool folderExists = listing.failure != WebDavClient::Failure::NotFound;
-    push(job, fingerprint, mine, folderExists, 0, listing);
+    const QString folder = bookFolder(fingerprint);
+    upload(
+        job, folder,
+        [record = SyncRecord(mine)]() mutable {
+            record.written = QDateTime::currentMSecsSinceEpoch();
+            return record.toJson();
+        },
+        folderExists, 0,
+        [this, job, fingerprint, folder, listing] {
+            m_profile.setPending(fingerprint, job.name, false);
+            sweepTemporaries(folder, listing);
+            jobDone();
+        });
 }
 
 void SyncSession::makeFolders(QStringList folders,
@@ -452,11 +571,11 @@ void SyncSession::makeFolders(QStringList folders,
     });
 }
 
-void SyncSession::push(const Job &job, const QString &fingerprint, SyncRecord record,
-                       bool folderExists, int attempt, const WebDavClient::Listing &listing)
+void SyncSession::upload(const Job &job, const QString &folder, std::function<QByteArray()> bytes,
+                         bool folderExists, int attempt, std::function<void()> sent)
 {
     if (!folderExists) {
-        // Every level of the sync folder, then the book's: a server makes one level at a time.
+        // Every level of the sync folder, then the record's: a server makes one level at a time.
         QStringList folders;
         QString path;
         const QStringList levels =
@@ -465,70 +584,64 @@ void SyncSession::push(const Job &job, const QString &fingerprint, SyncRecord re
             path += level + QLatin1Char('/');
             folders.append(path);
         }
-        folders.append(bookFolder(fingerprint));
-        makeFolders(folders, [this, job, fingerprint, record, attempt,
-                              listing](const WebDavClient::Result &made) {
-            if (made.failure == WebDavClient::Failure::Conflict ||
-                made.failure == WebDavClient::Failure::NotFound) {
-                // The server address names no folder there: asking again will not help.
-                WebDavClient::Result wrongAddress = made;
-                wrongAddress.failure = WebDavClient::Failure::Refused;
-                wrongAddress.detail =
-                    tr("Sync: the sync folder cannot be made on the server. Check the server "
-                       "address.");
-                jobFailed(job, wrongAddress);
-            } else if (!made.ok()) {
-                jobFailed(job, made);
-            } else {
-                push(job, fingerprint, record, true, attempt, listing);
-            }
-        });
+        folders.append(folder);
+        makeFolders(
+            folders, [this, job, folder, bytes, attempt, sent](const WebDavClient::Result &made) {
+                if (made.failure == WebDavClient::Failure::Conflict ||
+                    made.failure == WebDavClient::Failure::NotFound) {
+                    // The server address names no folder there: asking again will not help.
+                    WebDavClient::Result wrongAddress = made;
+                    wrongAddress.failure = WebDavClient::Failure::Refused;
+                    wrongAddress.detail =
+                        tr("Sync: the sync folder cannot be made on the server. Check the server "
+                           "address.");
+                    jobFailed(job, wrongAddress);
+                } else if (!made.ok()) {
+                    jobFailed(job, made);
+                } else {
+                    upload(job, folder, bytes, true, attempt, sent);
+                }
+            });
         return;
     }
 
     // Another machine never writes this name, and the temporary name is new each time: an
     // upload cut short leaves only a temporary file, and the record in place stays whole.
-    record.written = QDateTime::currentMSecsSinceEpoch();
-    const QString temporary = bookFolder(fingerprint) + m_machineId + QStringLiteral(".upload-") +
+    const QString temporary = folder + m_machineId + QStringLiteral(".upload-") +
                               QString::number(QRandomGenerator::global()->generate64(), 16) +
                               QStringLiteral(".tmp");
     m_client->put(
-        temporary, record.toJson(),
-        [this, job, fingerprint, record, attempt, listing,
-         temporary](const WebDavClient::Result &put) {
+        temporary, bytes(),
+        [this, job, folder, bytes, attempt, sent, temporary](const WebDavClient::Result &put) {
             if (!put.ok()) {
                 const bool folderMissing = put.failure == WebDavClient::Failure::Conflict ||
                                            put.failure == WebDavClient::Failure::NotFound;
                 if (folderMissing && attempt == 0)
-                    push(job, fingerprint, record, false, 1, listing);
+                    upload(job, folder, bytes, false, 1, sent);
                 else
                     jobFailed(job, put);
                 return;
             }
-            m_client->move(
-                temporary, recordPath(fingerprint, m_machineId),
-                [this, job, fingerprint, listing, temporary](const WebDavClient::Result &moved) {
-                    if (!moved.ok()) {
-                        m_client->remove(temporary, [](const WebDavClient::Result &) {});
-                        jobFailed(job, moved);
-                        return;
-                    }
-                    m_profile.setPending(fingerprint, job.name, false);
-                    sweepTemporaries(fingerprint, listing);
-                    jobDone();
-                });
+            m_client->move(temporary, folder + m_machineId + QStringLiteral(".json"),
+                           [this, job, temporary, sent](const WebDavClient::Result &moved) {
+                               if (!moved.ok()) {
+                                   m_client->remove(temporary, [](const WebDavClient::Result &) {});
+                                   jobFailed(job, moved);
+                                   return;
+                               }
+                               sent();
+                           });
         });
 }
 
 // Temporary files of this machine's uploads that were cut short.
-void SyncSession::sweepTemporaries(const QString &fingerprint, const WebDavClient::Listing &listing)
+void SyncSession::sweepTemporaries(const QString &folder, const WebDavClient::Listing &listing)
 {
     const QString lead = m_machineId + QStringLiteral(".upload-");
     for (const WebDavClient::Entry &entry : listing.entries) {
         if (!entry.folder && entry.name.startsWith(lead) &&
             entry.name.endsWith(QLatin1String(".tmp")))
-            m_client->remove(bookFolder(fingerprint) + entry.name,
-                             [](const WebDavClient::Result &) {});
+            m_client->remove(folder + entry.name, [](const WebDavClient::Result &) {});
     }
 }
 

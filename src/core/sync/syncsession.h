@@ -90,6 +90,9 @@ signals:
                          const QDateTime &time);
     // Sync changed the book's entries (bookmarks, history, encoding, heading rule, position).
     void bookUpdated(const QString &book);
+    // Sync changed shared settings: SyncProfile::AppearancePart, SyncProfile::RulesPart. The
+    // window shows the page again with them.
+    void settingsUpdated(const QStringList &parts);
     // For the status bar, once per trouble: the server cannot be reached, answers what WebDAV
     // does not, or the address is refused.
     void problem(const QString &message);
@@ -109,26 +112,43 @@ private:
         SyncProfile::Moment moment = SyncProfile::Moment::Later;
         bool offer = false;       // the open book: a newer position is offered
         bool withPosition = true; // a book that is not open: a newer position is taken
+        bool settings = false;    // the shared settings, not a book
+    };
+    struct Fetched {
+        QString machine;
+        QByteArray body;
+        qint64 modified = 0;
     };
     void enqueue(const Job &job);
     void runNext();
     void runBook(const Job &job);
+    // Every machine's record in `folder` (its body, unparsed); a file that is gone or is not
+    // a file is left out, a failure to reach the server ends the job.
+    void fetchFiles(const Job &job, const QString &folder, const WebDavClient::Listing &listing,
+                    std::function<void(const QVector<Fetched> &)> done);
     void fetchRecords(const Job &job, const QString &fingerprint,
                       const WebDavClient::Listing &listing);
+    QStringList sharedParts() const;
+    QString settingsFolder() const;
+    void enqueueSettings();
+    void runSettings(const Job &job);
+    void mergeSettingsAndApply(const Job &job, const WebDavClient::Listing &listing,
+                               const QVector<Fetched> &files);
     void mergeAndApply(const Job &job, const QString &fingerprint,
                        const WebDavClient::Listing &listing, const QVector<SyncRecord> &records,
                        const QVector<qint64> &serverTimes);
-    void push(const Job &job, const QString &fingerprint, SyncRecord record, bool folderExists,
-              int attempt, const WebDavClient::Listing &listing);
+    // Puts the bytes made by `bytes` (made just before they go, so that the time they carry is
+    // the time they were sent) as this machine's record in `folder`, then calls `sent`.
+    void upload(const Job &job, const QString &folder, std::function<QByteArray()> bytes,
+                bool folderExists, int attempt, std::function<void()> sent);
     void makeFolders(QStringList folders, std::function<void(const WebDavClient::Result &)> done);
-    void sweepTemporaries(const QString &fingerprint, const WebDavClient::Listing &listing);
+    void sweepTemporaries(const QString &folder, const WebDavClient::Listing &listing);
     void jobDone();
     void jobFailed(const Job &job, const WebDavClient::Result &result);
     void reportProblem(const QString &message);
     void retry();
     bool configureClient();
     QString bookFolder(const QString &fingerprint) const;
-    QString recordPath(const QString &fingerprint, const QString &machineId) const;
 
     const ReaderConfig &m_config;
     SyncProfile m_profile;
@@ -149,6 +169,7 @@ private:
     int m_lastRetryDelay = 30 * 60 * 1000;
     int m_retryDelay = 30 * 1000;
     QVector<Job> m_queue;
+    Job m_current;
     QString m_openBook;
 
     struct Offer {

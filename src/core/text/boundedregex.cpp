@@ -4,6 +4,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <time.h>
+
 namespace
 {
 
@@ -14,7 +16,7 @@ constexpr quint32 StartsPerClockLook = 8;
 constexpr quint32 HeapLimitKiB = 64 * 1024;
 
 struct CalloutState {
-    const QDeadlineTimer *deadline = nullptr;
+    const CpuDeadline *deadline = nullptr;
     quint32 starts = 0;
 };
 
@@ -104,6 +106,33 @@ pcre2_jit_stack_16 *threadJitStack()
 
 } // namespace
 
+CpuDeadline::CpuDeadline(qint64 ms) : m_deadline(threadNanoseconds() + ms * 1000000) {}
+
+bool CpuDeadline::hasExpired() const
+{
+    if (m_deadline == std::numeric_limits<qint64>::max())
+        return false;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const qint64 wall = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    if (m_lastLook != std::numeric_limits<qint64>::min() && wall - m_lastLook < 1000000)
+        return false;
+    m_lastLook = wall;
+    return threadNanoseconds() >= m_deadline;
+}
+
+CpuDeadline CpuDeadline::sooner(const CpuDeadline &a, const CpuDeadline &b)
+{
+    return a.m_deadline <= b.m_deadline ? a : b;
+}
+
+qint64 CpuDeadline::threadNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 struct BoundedRegex::Compiled {
     pcre2_code_16 *code = nullptr;
     bool hasCallout = false;
@@ -162,33 +191,63 @@ QString BoundedRegex::checkPattern(const QString &pattern, Options options, int 
     return errorText(error);
 }
 
+struct BoundedRegex::Matcher::State {
+    std::shared_ptr<const Compiled> compiled;
+    Budget budget;
+    CalloutState callout;
+    pcre2_match_context_16 *context = nullptr;
+    pcre2_match_data_16 *data = nullptr;
+    ~State()
+    {
+        pcre2_match_data_free_16(data);
+        pcre2_match_context_free_16(context);
+    }
+};
+
+BoundedRegex::Matcher::Matcher(const BoundedRegex &regex, const Budget &budget)
+    : m_state(std::make_unique<State>())
+{
+    State &s = *m_state;
+    s.compiled = regex.m_compiled;
+    s.budget = budget;
+    if (!s.compiled)
+        return;
+    s.context = pcre2_match_context_create_16(nullptr);
+    pcre2_set_match_limit_16(s.context, budget.matchLimit);
+    pcre2_set_depth_limit_16(s.context, budget.depthLimit);
+    pcre2_set_heap_limit_16(s.context, HeapLimitKiB);
+    s.callout.deadline = &s.budget.deadline;
+    if (s.compiled->hasCallout)
+        pcre2_set_callout_16(s.context, calloutAtStart, &s.callout);
+    if (pcre2_jit_stack_16 *stack = threadJitStack())
+        pcre2_jit_stack_assign_16(s.context, nullptr, stack);
+    s.data = pcre2_match_data_create_from_pattern_16(s.compiled->code, nullptr);
+}
+
+BoundedRegex::Matcher::~Matcher() = default;
+
 BoundedRegex::Outcome BoundedRegex::match(const QString &subject, int from, Match *match,
                                           const Budget &budget, MatchFlags flags) const
 {
+    return Matcher(*this, budget).match(subject, from, match, flags);
+}
+
+BoundedRegex::Outcome BoundedRegex::Matcher::match(const QString &subject, int from, Match *match,
+                                                   MatchFlags flags)
+{
+    State &s = *m_state;
     match->offsets.clear();
     match->stopReason = StopReason::None;
-    if (!m_compiled) {
+    if (!s.compiled) {
         match->stopReason = StopReason::Invalid;
         return Outcome::Stopped;
     }
     if (from < 0 || from > subject.size())
         return Outcome::NoMatch;
-    if (budget.deadline.hasExpired()) {
+    if (s.budget.deadline.hasExpired()) {
         match->stopReason = StopReason::Deadline;
         return Outcome::Stopped;
     }
-
-    pcre2_match_context_16 *context = pcre2_match_context_create_16(nullptr);
-    pcre2_set_match_limit_16(context, budget.matchLimit);
-    pcre2_set_depth_limit_16(context, budget.depthLimit);
-    pcre2_set_heap_limit_16(context, HeapLimitKiB);
-    CalloutState state;
-    state.deadline = &budget.deadline;
-    if (m_compiled->hasCallout)
-        pcre2_set_callout_16(context, calloutAtStart, &state);
-    if (pcre2_jit_stack_16 *stack = threadJitStack())
-        pcre2_jit_stack_assign_16(context, nullptr, stack);
-    pcre2_match_data_16 *data = pcre2_match_data_create_from_pattern_16(m_compiled->code, nullptr);
 
     uint32_t options = 0;
     if (flags & Anchored)
@@ -196,35 +255,31 @@ BoundedRegex::Outcome BoundedRegex::match(const QString &subject, int from, Matc
     if (flags & NotEmptyAtStart)
         options |= PCRE2_NOTEMPTY_ATSTART;
     const int rc =
-        pcre2_match_16(m_compiled->code, reinterpret_cast<PCRE2_SPTR16>(subject.utf16()),
-                       PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), options, data, context);
-    Outcome outcome = Outcome::Matched;
+        pcre2_match_16(s.compiled->code, reinterpret_cast<PCRE2_SPTR16>(subject.utf16()),
+                       PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), options, s.data, s.context);
     if (rc > 0) {
-        const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer_16(data);
-        const int pairs = int(pcre2_get_ovector_count_16(data));
+        const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer_16(s.data);
+        const int pairs = int(pcre2_get_ovector_count_16(s.data));
         match->offsets.resize(2 * pairs);
         for (int i = 0; i < 2 * pairs; ++i)
             match->offsets[i] = i < 2 * rc && ovector[i] != PCRE2_UNSET ? int(ovector[i]) : -1;
-    } else if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL) {
-        outcome = Outcome::NoMatch;
-    } else {
-        outcome = Outcome::Stopped;
-        switch (rc) {
-        case PCRE2_ERROR_MATCHLIMIT:
-            match->stopReason = StopReason::MatchLimit;
-            break;
-        case PCRE2_ERROR_DEPTHLIMIT:
-            match->stopReason = StopReason::DepthLimit;
-            break;
-        case PCRE2_ERROR_CALLOUT:
-            match->stopReason = StopReason::Deadline;
-            break;
-        default:
-            match->stopReason = StopReason::Other;
-            break;
-        }
+        return Outcome::Matched;
     }
-    pcre2_match_data_free_16(data);
-    pcre2_match_context_free_16(context);
-    return outcome;
+    if (rc == PCRE2_ERROR_NOMATCH || rc == PCRE2_ERROR_PARTIAL)
+        return Outcome::NoMatch;
+    switch (rc) {
+    case PCRE2_ERROR_MATCHLIMIT:
+        match->stopReason = StopReason::MatchLimit;
+        break;
+    case PCRE2_ERROR_DEPTHLIMIT:
+        match->stopReason = StopReason::DepthLimit;
+        break;
+    case PCRE2_ERROR_CALLOUT:
+        match->stopReason = StopReason::Deadline;
+        break;
+    default:
+        match->stopReason = StopReason::Other;
+        break;
+    }
+    return Outcome::Stopped;
 }

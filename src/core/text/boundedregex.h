@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QString>
 #include <QVector>
 
+#include <limits>
 #include <memory>
 
 // A regular expression (PCRE2 syntax, matched on UTF-16 text) whose every match runs within a
@@ -16,6 +16,30 @@
 //
 // Compiled once; copies share the compiled pattern, and const members may be called from several
 // threads at once.
+class BoundedRegex;
+
+// A deadline in the processor time of the thread that made it: what the work has cost, not how
+// busy the machine is (a budget in wall time would stop a rule on a loaded machine that it lets
+// through on an idle one). Looked at from that thread only.
+class CpuDeadline
+{
+public:
+    // Never expires.
+    CpuDeadline() = default;
+    // `ms` milliseconds of this thread's processor time from now.
+    explicit CpuDeadline(qint64 ms);
+    bool hasExpired() const;
+    // The sooner of the two.
+    static CpuDeadline sooner(const CpuDeadline &a, const CpuDeadline &b);
+    static qint64 threadNanoseconds();
+
+private:
+    qint64 m_deadline = std::numeric_limits<qint64>::max();
+    // Reading the thread's processor time is a system call: it is read again only once a
+    // millisecond has passed on the (cheap) monotonic clock since the last reading.
+    mutable qint64 m_lastLook = std::numeric_limits<qint64>::min();
+};
+
 class BoundedRegex
 {
 public:
@@ -37,7 +61,7 @@ public:
         // Nesting of backtracking (PCRE2's depth limit; not applied by the JIT compiler, whose
         // stack is bounded anyway).
         quint32 depthLimit = 20000;
-        QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+        CpuDeadline deadline;
     };
 
     enum class Outcome {
@@ -82,6 +106,23 @@ public:
     // Looks for the first match in `subject` at or after `from`.
     Outcome match(const QString &subject, int from, Match *match, const Budget &budget,
                   MatchFlags flags = NoMatchFlags) const;
+
+    // Many matches against one budget (every match of a page), without setting the match up
+    // each time. One thread at a time; it must not outlive the expression.
+    class Matcher
+    {
+    public:
+        Matcher(const BoundedRegex &regex, const Budget &budget);
+        ~Matcher();
+        Matcher(const Matcher &) = delete;
+        Matcher &operator=(const Matcher &) = delete;
+        Outcome match(const QString &subject, int from, Match *match,
+                      MatchFlags flags = NoMatchFlags);
+
+    private:
+        struct State;
+        std::unique_ptr<State> m_state;
+    };
 
     // Compile-time check, with the reason: an empty string when `pattern` compiles.
     static QString checkPattern(const QString &pattern, Options options = NoOptions,

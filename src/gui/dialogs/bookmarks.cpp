@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "gui/dialogs/modalseam.h"
+#include "gui/dialogs/plaintooltip.h"
 #include "core/settings/readerconfig.h"
 
 #include <algorithm>
@@ -135,7 +136,7 @@ void Bookmarks::_loadData()
         model->setItem(row, 0, book);
         auto *title = new QStandardItem(parsed.pageTitle);
         // A title padded with wide spaces can outgrow its column; the tip shows it whole.
-        title->setToolTip(parsed.pageTitle);
+        title->setToolTip(plainToolTip(parsed.pageTitle));
         model->setItem(row, 1, title);
         model->setItem(row, 2, new QStandardItem(recordTime(stamp)));
     }
@@ -211,6 +212,16 @@ void Bookmarks::table_doubleClicked(const QModelIndex &index)
     // Pages count from 0: a negative number is no page.
     if (!ok || page < 0)
         return;
+    // A book that has left the library cannot be opened: storing it as the current book would
+    // leave the reader, now and at the next start, with nothing open.
+    if (!libraryNames().contains(parsed.bookName)) {
+        ModalSeam::information(
+            this, tr("Book not in library"),
+            tr("The book \"%1\" is no longer in the library. Import its file again to open "
+               "this bookmark.")
+                .arg(parsed.bookName));
+        return;
+    }
     ReaderConfig *config = ReaderConfig::Instance();
     config->setCurrentBook(parsed.bookName);
     // Not stored for a book whose name is also a reading setting.

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 
+#include "gui/dialogs/plaintooltip.h"
+
 namespace
 {
 
@@ -84,7 +86,8 @@ public:
                    const QModelIndex &index) override
     {
         if (event->type() == QEvent::ToolTip && index.column() == ChapterColumn) {
-            QToolTip::showText(event->globalPos(), m_panel->shownRow(index.row()).value(0), view);
+            QToolTip::showText(event->globalPos(),
+                               plainToolTip(m_panel->shownRow(index.row()).value(0)), view);
             return true;
         }
         return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -185,8 +188,12 @@ BookSearch::~BookSearch()
 
 void BookSearch::setBook(const SearchSource &source)
 {
+    // Paged again with another encoding or heading rule, the book is another book to search:
+    // its results point at old pages, and a search under way reads it with the old codec.
     const bool same = source.bookName == m_source.bookName && source.path == m_source.path &&
-                      source.pagePositions == m_source.pagePositions;
+                      source.codecName == m_source.codecName &&
+                      source.pagePositions == m_source.pagePositions &&
+                      source.pageTitles == m_source.pageTitles;
     m_source = source;
     _updateTitle();
     if (same)

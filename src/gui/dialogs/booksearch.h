@@ -33,7 +33,8 @@ public:
     explicit BookSearch(QWidget *parent);
     ~BookSearch() override;
 
-    // The book to search; another book than before drops the results (and any search running).
+    // The book to search; another book than before, or the same book paged again (another
+    // encoding or heading rule), drops the results and any search running.
     void setBook(const SearchSource &source);
     QString bookName() const { return m_source.bookName; }
     // The script results are shown in; while it is not "as written" a query also finds its

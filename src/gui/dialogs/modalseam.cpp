@@ -25,6 +25,14 @@ QString ModalSeam::existingDirectory(QWidget *parent, const QString &caption, co
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
+QString ModalSeam::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
+                                const QString &filter)
+{
+    if (replacements.saveFileName)
+        return replacements.saveFileName(parent, caption, dir, filter);
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
 QMessageBox::StandardButton ModalSeam::question(QWidget *parent, const QString &title,
                                                 const QString &text,
                                                 QMessageBox::StandardButtons buttons,
@@ -33,6 +41,30 @@ QMessageBox::StandardButton ModalSeam::question(QWidget *parent, const QString &
     if (replacements.question)
         return replacements.question(parent, title, text);
     return QMessageBox::question(parent, title, text, buttons, defaultButton);
+}
+
+void ModalSeam::information(QWidget *parent, const QString &title, const QString &text)
+{
+    if (replacements.information) {
+        replacements.information(parent, title, text);
+        return;
+    }
+    // Names in the text come from files: never markup.
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void ModalSeam::warning(QWidget *parent, const QString &title, const QString &text)
+{
+    if (replacements.warning) {
+        replacements.warning(parent, title, text);
+        return;
+    }
+    // Names in the text come from files: never markup.
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 QFont ModalSeam::font(bool *ok, const QFont &initial, QWidget *parent)

@@ -132,7 +132,15 @@ void ShotcutSettings::onButtonClicked(int index, const QString &)
         reject();
         return;
     }
+    _storeRows();
+    accept();
+}
+
+void ShotcutSettings::_storeRows()
+{
     ReaderConfig *config = ReaderConfig::Instance();
+    // Every row in one write of the file, on disk when the batch ends.
+    const ReaderConfig::Batch batch(config);
     for (int i = 0; i < m_list->count(); ++i) {
         QListWidgetItem *item = m_list->item(i);
         QWidget *row = m_list->itemWidget(item);
@@ -145,5 +153,4 @@ void ShotcutSettings::onButtonClicked(int index, const QString &)
         config->setValue(ConfigKeys::ShotcutsGroup, key,
                          edit->keySequence().toString(QKeySequence::PortableText));
     }
-    accept();
 }

@@ -24,6 +24,7 @@ private slots:
 private:
     void _addHeading(const QString &text);
     void _addRow(const QString &key, const QString &caption, const QKeySequence &sequence);
+    void _storeRows();
 
     QListWidget *m_list = nullptr;
 };

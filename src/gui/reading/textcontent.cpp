@@ -11,11 +11,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
-#include <QThreadPool>
 
 #include "core/settings/readerconfig.h"
 #include "core/web/webengines.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -126,6 +126,29 @@ QString styleNumber(double value)
     return QString::number(value, 'g', 6);
 }
 
+// Qt's rich text reads a style sheet's weight as an eighth of it on the font's own scale of 0 to
+// 99, rounded (400 is Normal, 600 is Bold, 700 already 88, beyond Black), and writes a font's
+// weight as eight times it. So the number that gives back the font's own weight, and with it the
+// face the reader chose, is eight times it, within the 100 to 900 that style sheets know (Thin
+// and ExtraLight both read back as 13, nearest to ExtraLight).
+int cssWeight(int weight)
+{
+    return qBound(100, weight * 8, 900);
+}
+
+QLatin1String cssStyle(QFont::Style style)
+{
+    switch (style) {
+    case QFont::StyleItalic:
+        return QLatin1String("italic");
+    case QFont::StyleOblique:
+        return QLatin1String("oblique");
+    case QFont::StyleNormal:
+        break;
+    }
+    return QLatin1String("normal");
+}
+
 QString rgb(const QColor &c)
 {
     return QStringLiteral("rgb(%1,%2,%3);").arg(c.red()).arg(c.green()).arg(c.blue());
@@ -143,6 +166,8 @@ TextContent::TextContent(QWidget *parent) : QTextEdit(parent)
     setFontPointSize(ConfigKeys::DefaultFontSize);
     setFrameShape(QFrame::NoFrame);
     installEventFilter(this);
+    // One thread: a page converted ahead never competes with another for a core.
+    m_ahead.setMaxThreadCount(1);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, SIGNAL(customContextMenuRequested(QPoint)), this,
@@ -165,6 +190,12 @@ TextContent::TextContent(QWidget *parent) : QTextEdit(parent)
     addAction(action);
 }
 
+TextContent::~TextContent()
+{
+    _dropPrepared();
+    m_ahead.waitForDone();
+}
+
 bool TextContent::eventFilter(QObject *watched, QEvent *event)
 {
     // Key presses belong to the main window (scrolling, paging, shortcuts), so the view
@@ -185,7 +216,9 @@ void TextContent::refresh()
     body += QLatin1String("white-space:pre-wrap;");
     body += QLatin1String("font-family:'") + m_font.family() + QLatin1String("';");
     body += QLatin1String("font-size:") + styleNumber(m_font.pointSizeF()) + QLatin1String("pt;");
-    body += QLatin1String("font-weight:") + QString::number(m_font.weight()) + QLatin1Char(';');
+    body += QLatin1String("font-weight:") + QString::number(cssWeight(m_font.weight())) +
+            QLatin1Char(';');
+    body += QLatin1String("font-style:") + cssStyle(m_font.style()) + QLatin1Char(';');
     body += QLatin1String("line-height:") + styleNumber(m_lineSpacing) + QLatin1Char(';');
     body += QLatin1String("letter-spacing:") + styleNumber(m_charSpacing) + QLatin1String("pt;");
     if (m_darkMode) {
@@ -333,8 +366,11 @@ int TextContent::fontWeight() const
 void TextContent::setPlainText(const QString &text)
 {
     emit pageTextAboutToChange();
+    QString shown = _shownFor(text);
+    m_previousText = m_text;
+    m_previousShown = m_shown;
     m_text = text;
-    m_shown = _shownFor(m_text);
+    m_shown = shown;
     refresh();
     emit pageTextChanged();
 }
@@ -488,14 +524,58 @@ void TextContent::_translate()
 
 // ---- The script shown, and places in the page ----
 
-// A text being converted on another thread, and its result once there.
+// A text being converted on another thread, and its result once there. Whoever takes it first,
+// the thread or the view, converts it; one that is no longer wanted is dropped before it starts
+// or given up between two pieces.
 struct TextContent::PreparedText {
+    enum State { Waiting, Converting, Done, Dropped };
     QString text;
     TextScript::Script script = TextScript::AsWritten;
     QString shown;
-    bool done = false;
+    State state = Waiting; // under `mutex`
+    std::atomic_bool cancelled{false};
     std::mutex mutex;
     std::condition_variable finished;
+
+    void convertAhead()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (state != Waiting)
+                return;
+            state = Converting;
+        }
+        QString converted;
+        const bool done = ChineseConverter::convertAhead(text, script, &converted, cancelled);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            state = done ? Done : Dropped;
+            shown = converted;
+        }
+        finished.notify_all();
+    }
+
+    // The text converted: from the thread when it has it or is at it; converted here at once
+    // when the thread has not come to it yet, rather than waiting for the thread.
+    QString take()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (state == Converting)
+            finished.wait(lock, [this] { return state != Converting; });
+        if (state == Done)
+            return shown;
+        state = Dropped;
+        lock.unlock();
+        return ChineseConverter::convert(text, script);
+    }
+
+    void drop()
+    {
+        cancelled = true;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state == Waiting)
+            state = Dropped;
+    }
 };
 
 void TextContent::prepareText(const QString &text)
@@ -504,40 +584,58 @@ void TextContent::prepareText(const QString &text)
     // keep a core busy (and the program from quitting) for a page that may never be shown.
     constexpr int LargestPrepared = 256 * 1024;
     if (m_script == TextScript::AsWritten || text.isEmpty() || text.size() > LargestPrepared) {
-        m_prepared.reset();
+        _dropPrepared();
         return;
     }
+    if (m_prepared && m_prepared->script == m_script && m_prepared->text == text)
+        return;
+    _dropPrepared();
     auto prepared = std::make_shared<PreparedText>();
     prepared->text = text;
     prepared->script = m_script;
     m_prepared = prepared;
-    QThreadPool::globalInstance()->start([prepared]() {
-        const QString shown = ChineseConverter::convert(prepared->text, prepared->script);
-        {
-            std::lock_guard<std::mutex> lock(prepared->mutex);
-            prepared->shown = shown;
-            prepared->done = true;
-        }
-        prepared->finished.notify_all();
-    });
+    // The page shown before, when the reader turned back, is ready.
+    if (text == m_previousText) {
+        prepared->shown = m_previousShown;
+        prepared->state = PreparedText::Done;
+        return;
+    }
+    m_ahead.start([prepared]() { prepared->convertAhead(); });
+}
+
+void TextContent::_dropPrepared()
+{
+    if (!m_prepared)
+        return;
+    m_prepared->drop();
+    m_prepared.reset();
+    // What is still queued was prepared before: nothing of it is wanted.
+    m_ahead.clear();
 }
 
 QString TextContent::_shownFor(const QString &text)
 {
-    if (m_script == TextScript::AsWritten)
+    if (m_script == TextScript::AsWritten) {
+        _dropPrepared();
         return text;
-    std::shared_ptr<PreparedText> prepared = std::move(m_prepared);
-    if (prepared && prepared->script == m_script && prepared->text == text) {
-        std::unique_lock<std::mutex> lock(prepared->mutex);
-        prepared->finished.wait(lock, [&prepared] { return prepared->done; });
-        return prepared->shown;
     }
+    if (m_prepared && m_prepared->script == m_script && m_prepared->text == text) {
+        const std::shared_ptr<PreparedText> prepared = std::move(m_prepared);
+        m_ahead.clear(); // it was the one queued, if it still was
+        return prepared->take();
+    }
+    _dropPrepared();
+    if (!m_previousText.isNull() && text == m_previousText)
+        return m_previousShown;
     return ChineseConverter::convert(text, m_script);
 }
 
 void TextContent::setChineseScript(TextScript::Script script)
 {
     m_script = script;
+    _dropPrepared();
+    m_previousText.clear();
+    m_previousShown.clear();
     m_shown = ChineseConverter::convert(m_text, m_script);
     refresh();
 }

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 #include <QTextEdit>
+#include <QThreadPool>
 
 #include "core/script/chineseconverter.h"
 #include "core/settings/readerconfig.h"
@@ -20,6 +21,7 @@ class TextContent : public QTextEdit
     Q_OBJECT
 public:
     explicit TextContent(QWidget *parent = nullptr);
+    ~TextContent() override;
 
     // The document the last refresh() handed to the editor.
     QString generatedHtml() const { return m_html; }
@@ -33,8 +35,10 @@ public:
     QString shownText() const { return m_shown; }
     // Starts converting `text` to the script shown on another thread: the page that will most
     // likely be shown next, so that showing it does not wait for the conversion. Only the last
-    // text prepared is kept.
+    // text prepared is wanted: one prepared before it is dropped, or given up where it stands.
     void prepareText(const QString &text);
+    // The one thread pages are converted on ahead of being shown.
+    QThreadPool *aheadThread() { return &m_ahead; }
 
     // Places in the page are character offsets in the page text as written. The view lays the
     // page out first where it must.
@@ -95,6 +99,7 @@ private slots:
 private:
     struct PreparedText;
     QString _shownFor(const QString &text);
+    void _dropPrepared();
     int _writtenToShown(int offset) const;
     int _shownToWritten(int offset) const;
     int _documentPosition(int shownOffset) const;
@@ -115,4 +120,8 @@ private:
     TextScript::Script m_script = TextScript::AsWritten;
     QString m_shown; // the page text in the script shown; shares m_text when as written
     std::shared_ptr<PreparedText> m_prepared;
+    // The page shown before this one, and how it was shown (turning back to it converts nothing).
+    QString m_previousText;
+    QString m_previousShown;
+    QThreadPool m_ahead;
 };

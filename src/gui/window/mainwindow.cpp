@@ -52,6 +52,8 @@
 #include "core/encoding/bookencoding.h"
 #include "core/chapters/headingrules.h"
 #include "core/web/webengines.h"
+#include "gui/window/readinghistory.h"
+#include "gui/window/windowhider.h"
 #include "gui/window/windowcommands.h"
 
 DWIDGET_USE_NAMESPACE
@@ -99,6 +101,7 @@ MainWindow::MainWindow() : DMainWindow(nullptr)
     // The current book is paged on a thread of its own while the window is built; the book
     // made after init_ui takes the pages from there. Nothing before it uses the book.
     ReadingSession::preparePaging();
+    m_hider = new WindowHider(this);
     m_toolbar = new QToolBar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
     setStatusBar(new QStatusBar(this));
@@ -411,7 +414,7 @@ void MainWindow::_initToolbar()
 
     const WindowCommand &bossKey = *findWindowCommand(QStringLiteral("bosskey_real"));
     auto *bossKeyReal = new QAction(this);
-    connect(bossKeyReal, SIGNAL(triggered()), this, bossKey.slot);
+    connect(bossKeyReal, &QAction::triggered, m_hider, &WindowHider::hideReader);
     _setUpCommand(bossKeyReal, bossKey);
 
     fitToolbar(bar, minimumWidth());
@@ -642,6 +645,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     using namespace ConfigKeys;
     ReaderConfig *config = ReaderConfig::Instance();
+    // One write of the file for all of them, done when the batch ends, before the window goes.
+    const ReaderConfig::Batch batch(config);
     config->setWindowSize(size());
     config->setValue(WindowGroup, State, int(windowState()));
     config->setValue(WindowGroup, SidebarState, m_libraryPanel->isVisible() ? 1 : 0);
@@ -823,6 +828,9 @@ void MainWindow::_repageBook(const QString &name, const std::function<void()> &s
         _showCurrentPage();
         m_totalPagesEdit->setText(QString::number(m_book->pageTitles.size()));
     }
+    // The search panel searches the book as it is paged now.
+    if (m_bookSearch)
+        m_bookSearch->setBook(_searchSource());
 }
 
 // A row for each path, whatever the library makes of it (a typed name of no file), so that the
@@ -911,6 +919,7 @@ void MainWindow::_reportMissingFile(const QString &path)
     box->setObjectName(QStringLiteral("filenotfound"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    _takeBossKey(box);
     box->open();
 }
 
@@ -1220,7 +1229,15 @@ void MainWindow::tray_icon_activated(QSystemTrayIcon::ActivationReason reason)
 
 void MainWindow::_toggleWindowVisible()
 {
-    setVisible(!isVisible());
+    m_hider->toggleFromTray();
+}
+
+// The boss key works in the reader's other windows too: they go with the main window.
+void MainWindow::_takeBossKey(QWidget *window)
+{
+    if (auto *bossKey =
+            findChild<QAction *>(QStringLiteral("bosskey_real"), Qt::FindDirectChildrenOnly))
+        window->addAction(bossKey);
 }
 
 QAction *MainWindow::_viewMenuAction(const QString &name) const
@@ -1241,30 +1258,20 @@ void MainWindow::history_aboutToShow()
     m_historyMenu->clear();
     ReaderConfig *config = ReaderConfig::Instance();
     // Keys are opening times, so the store lists them oldest first.
-    QStringList keys = config->childKeys(ConfigKeys::HistoryGroup);
-    // The latest openings of the open book are where the reader is now, not history.
-    while (!keys.isEmpty() && config->readingHistoryItem(keys.last()) == m_book->bookName)
-        keys.removeLast();
-    if (keys.isEmpty())
+    const QStringList books = recentlyReadBooks(
+        config->childKeys(ConfigKeys::HistoryGroup),
+        [config](const QString &key) { return config->readingHistoryItem(key); }, m_book->bookName,
+        maxEntries);
+    if (books.isEmpty())
         return;
-
-    QString lastAdded;
-    int added = 0;
-    for (const QString &key : qAsConst(keys)) {
-        const QString name = config->readingHistoryItem(key);
-        // A run of openings of one book is one entry.
-        if (name == lastAdded)
-            continue;
+    for (const QString &name : books) {
         // The caption shows the name as it is: a single '&' would mark a mnemonic instead.
         QString caption = name;
         caption.replace(QLatin1Char('&'), QLatin1String("&&"));
         QAction *entry = m_historyMenu->addAction(caption);
         entry->setData(name);
         entry->setCheckable(true);
-        connect(entry, SIGNAL(triggered()), this, SLOT(history_item_triggered()));
-        lastAdded = name;
-        if (++added == maxEntries)
-            break;
+        connect(entry, &QAction::triggered, this, &MainWindow::history_item_triggered);
     }
     m_historyMenu->addSeparator();
     m_historyMenu->addAction(tr("Clear"), this, SLOT(clear_history()));
@@ -1433,6 +1440,7 @@ void MainWindow::search_in_book()
 {
     if (!m_bookSearch) {
         m_bookSearch = new BookSearch(this);
+        _takeBossKey(m_bookSearch);
         connect(m_bookSearch, SIGNAL(resultChosen(int, int, const QString &)), this,
                 SLOT(search_result_chosen(int, int, const QString &)));
     }

@@ -27,6 +27,7 @@ class BookBrowser;
 class BookSearch;
 class ReadingPlace;
 class TextContent;
+class WindowHider;
 struct WindowCommand;
 
 // The reader's one window: title bar, tool bar, status bar, library panel and the page view.
@@ -135,6 +136,7 @@ private:
     void _showCurrentPage();
     void _reportMissingFile(const QString &path);
     void _toggleWindowVisible();
+    void _takeBossKey(QWidget *window);
     QAction *_viewMenuAction(const QString &name) const;
     QLineEdit *_toolbarEdit(const QString &name) const;
     QAction *_setUpCommand(QAction *action, const WindowCommand &command);
@@ -164,6 +166,7 @@ private:
     int m_savedWindowState = 0;
     AutoScroller *m_autoScroller = nullptr;
     QSystemTrayIcon *m_trayIcon = nullptr;
+    WindowHider *m_hider = nullptr;
     QDateTime m_lastTrayClick;
     std::function<QDateTime()> m_clock = &QDateTime::currentDateTime;
     BookSearch *m_bookSearch = nullptr;

@@ -48,8 +48,8 @@ const std::vector<WindowCommand> &windowCommands()
         {"nextpage", QT_TRANSLATE_NOOP("MainWindow", "Next Page"), C::StatusBar, Qt::Key_Right,
          NoStandard, false, true, SLOT(next_page_pressed())},
 
-        {"bosskey_real", nullptr, C::Window, Qt::ALT | Qt::Key_Z, NoStandard, false, true,
-         SLOT(hide())},
+        // Connected by the window to what takes the reader off the screen.
+        {"bosskey_real", nullptr, C::Window, Qt::ALT | Qt::Key_Z, NoStandard, false, true, nullptr},
     };
     return table;
 }

@@ -639,6 +639,10 @@ void TestPaging::leadingBytes_data()
     for (const char *codec : {"UTF-8", "GBK", "Big5-HKSCS", "GB18030-GBK"}) {
         for (const char16_t *name : {u"", u"青山", u"A", u"\u3000", u"十日"}) {
             const QString bookName = QString::fromUtf16(name);
+            // GB18030 reads these bytes as GBK does but for its own: the names that matter
+            // there are none, one of two-byte characters, and white space.
+            if (QByteArray(codec) == "GB18030-GBK" && (bookName == u"A" || bookName == u"十日"))
+                continue;
             const QByteArray row = QByteArray(codec) + ", book name \"" + bookName.toUtf8() + '"';
             QTest::newRow(row.constData()) << QString::fromLatin1(codec) << bookName;
         }

@@ -28,6 +28,8 @@ private slots:
     void userRuleCanWin();
     void numberedListsInsideChaptersAreNoHeadings();
     void readsOnlyTheSample();
+    void bytesAndTextAgree_data();
+    void bytesAndTextAgree();
 
 private:
     RuleChoice pickFile(const QString &path,
@@ -222,6 +224,60 @@ void TestChapterRulePicker::readsOnlyTheSample()
     const RuleChoice whole = pickFile(path);
     QCOMPARE(whole.sampleBytes, qint64(bytes.size()));
     QCOMPARE(whole.scores.at(3).headings, second.chapters + 2); // with 序章 and 尾声
+}
+
+void TestChapterRulePicker::bytesAndTextAgree_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QByteArray>("codecName");
+    for (const QByteArray &codec : {QByteArray("UTF-8"), QByteArray("GBK"),
+                                    QByteArray("Big5-HKSCS"), QByteArray("UTF-16LE")}) {
+        for (const HeadingStyle style :
+             {HeadingStyle::Standard, HeadingStyle::Wide, HeadingStyle::Brackets,
+              HeadingStyle::English, HeadingStyle::ChineseNumbered}) {
+            QTest::addRow("%s, style %d", codec.constData(), int(style)) << int(style) << codec;
+        }
+    }
+}
+
+// The lines the start of a book is judged by without decoding it all are the lines every rule
+// would take from the decoded text: the same headings, the same choice.
+void TestChapterRulePicker::bytesAndTextAgree()
+{
+    QFETCH(int, style);
+    QFETCH(QByteArray, codecName);
+    StyledNovelSpec spec;
+    spec.style = HeadingStyle(style);
+    spec.firstNumber = 100;
+    spec.bookName = QStringLiteral("书名");
+    QString text = styledNovel(spec);
+    // Headings behind the book's name and after white space of every kind.
+    text += QStringLiteral(
+        "书名 第一〇三回 名后\n\u2003\u00A0【第五回】\n\u3000Chapter 9\n书名 Chapter 12\n");
+    QTextCodec *codec = QTextCodec::codecForName(codecName);
+    QByteArray bytes = codec->fromUnicode(text);
+    if (codecName == "UTF-16LE")
+        bytes.prepend("\xFF\xFE", 2);
+    const QString path = write(QStringLiteral("书名.txt"), bytes);
+    QList<ChapterRule> rules = ChapterRule::builtIns();
+    ChapterRule own;
+    own.key = ChapterRule::userKey(1);
+    own.name = QStringLiteral("own");
+    own.pattern =
+        QStringLiteral("(?<=[　\\s])(?:序章|尾声|第\\s*[〇一二三四五六七八九十百]+\\s*[章回])");
+    rules.append(own);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const RuleChoice fromBytes =
+        ChapterRulePicker::pick(file, codec, QStringLiteral("书名"), rules);
+    const RuleChoice fromText =
+        ChapterRulePicker::pickFromText(codec->toUnicode(bytes), QStringLiteral("书名"), rules);
+    QCOMPARE(fromBytes.key, fromText.key);
+    QCOMPARE(fromBytes.scores.size(), fromText.scores.size());
+    for (int i = 0; i < fromBytes.scores.size(); ++i) {
+        QCOMPARE(fromBytes.scores.at(i).headings, fromText.scores.at(i).headings);
+        QCOMPARE(fromBytes.scores.at(i).inSequence, fromText.scores.at(i).inSequence);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestChapterRulePicker)

@@ -18,6 +18,7 @@ private slots:
     void standardRulesAsBefore();
     void wideTakesEveryStandardHeading_data();
     void wideTakesEveryStandardHeading();
+    void wideTakesEveryStandardCharacter();
     void numbers_data();
     void numbers();
     void englishNumbers_data();
@@ -201,6 +202,23 @@ void TestHeadingForms::wideTakesEveryStandardHeading()
     QFETCH(QString, line);
     if (is_toc_item(line))
         QVERIFY(ChapterRule::builtIn(QStringLiteral("numerals")).builtInTakes(line));
+}
+
+// Every character the standard test takes as a numeral or a unit word, the wider rule takes too.
+void TestHeadingForms::wideTakesEveryStandardCharacter()
+{
+    const ChapterRule wide = ChapterRule::builtIn(ChapterRule::WideKey);
+    for (uint u = 1; u < 0x10000; ++u) {
+        if (QChar::isSurrogate(u))
+            continue;
+        const QChar c{char16_t(u)};
+        const QString asNumeral = QStringLiteral("第") + c + QStringLiteral("章");
+        const QString asUnit = QStringLiteral("第一") + c;
+        if (is_toc_item(asNumeral))
+            QVERIFY2(wide.builtInTakes(asNumeral), qPrintable(QString::number(u, 16)));
+        if (is_toc_item(asUnit))
+            QVERIFY2(wide.builtInTakes(asUnit), qPrintable(QString::number(u, 16)));
+    }
 }
 
 void TestHeadingForms::numbers_data()

@@ -139,6 +139,8 @@ QString everyStyle(int seed, const QString &bookName = QString())
     text += QStringLiteral("第一章") + QString(44, QChar(0x6C34)) + QLatin1Char('\n');
     text += QStringLiteral("第一章") + QString(45, QChar(0x6C34)) + QLatin1Char('\n');
     text += QStringLiteral("\uFEFF第三〇回\n");
+    // Two marks: the decoder drops one, and the line begins with the other.
+    text += QStringLiteral("\uFEFF\uFEFF【第七回】\n");
     text += QStringLiteral("Chapter 9 ") + QString(70, QLatin1Char('x')) + QLatin1Char('\n');
     text += QStringLiteral("last line without an end: 第七〇回");
     return text;

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "core/settings/readerconfig.h"
+#include "filewrites.h"
 
 #include <memory>
 
@@ -54,6 +55,9 @@ private slots:
 
     void corruptFileGivesDefaults();
     void unwritableLocationLosesWritesQuietly();
+    void batchWritesOnceWhatOneByOneWrites();
+    void nestedBatchesWriteOnceAtTheEnd();
+    void batchToUnwritableLocationLosesWritesQuietly();
 
 private:
     QString settingsDir() const { return m_dir->path() + QStringLiteral("/quorvel"); }
@@ -662,6 +666,101 @@ void TestReaderConfig::unwritableLocationLosesWritesQuietly()
     QVERIFY(QDir(settingsFile()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QCOMPARE(QDir(settingsDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("quorvel-bramoli.conf")});
+}
+
+// A batch stores what the same calls store one by one, byte for byte, in one write of the file
+// made when it ends; meanwhile reads see what it holds, and the file is untouched.
+void TestReaderConfig::batchWritesOnceWhatOneByOneWrites()
+{
+    const QByteArray before = "[Library]\nstory=/old/story.txt\nzeta=/old/zeta.txt\n\n"
+                              "[Reading]\nCurrentBook=zeta\nzeta=4\n\n[Shotcuts]\nfont=Ctrl+1\n";
+    const QString book = makeFile(QStringLiteral("青山.txt"));
+    // Each step, and what a read then gives.
+    const auto steps = [&]() {
+        m_config->setWindowSize(QSize(1234, 567));
+        QCOMPARE(m_config->windowSize(), QSize(1234, 567));
+        m_config->setValue(ConfigKeys::WindowGroup, ConfigKeys::State, 2);
+        m_config->setTextColor(QColor(1, 2, 3, 4));
+        QCOMPARE(m_config->textColor(), QColor(1, 2, 3, 4));
+        m_config->setValue(ConfigKeys::ShotcutsGroup, QStringLiteral("font"), QString());
+        m_config->setValue(ConfigKeys::ShotcutsGroup, QStringLiteral("nextpage"),
+                           QStringLiteral("Ctrl+Shift+Right"));
+        m_config->removeKey(ConfigKeys::LibraryGroup, QStringLiteral("zeta"));
+        QCOMPARE(m_config->childKeys(ConfigKeys::LibraryGroup), QStringList{"story"});
+        m_config->addBook(book);
+        QCOMPARE(m_config->allKeys(ConfigKeys::LibraryGroup), (QStringList{"story", "青山"}));
+        QVERIFY(m_config->setBookPosition(QStringLiteral("青山"), 7));
+        m_config->removeGroup(ConfigKeys::HistoryGroup);
+        QCOMPARE(m_config->bookPosition(QStringLiteral("青山")), 7);
+        QCOMPARE(m_config->currentBook(), QStringLiteral("zeta"));
+    };
+
+    QByteArray stored[2];
+    for (const int batch : {0, 1}) {
+        const QString dir =
+            m_dir->path() + (batch ? QStringLiteral("/batch") : QStringLiteral("/one-by-one"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir);
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/quorvel")));
+        QFile file(dir + QStringLiteral("/quorvel/quorvel-bramoli.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(before), qint64(before.size()));
+        file.close();
+
+        FileWrites writes(file.fileName());
+        QVERIFY(writes.isValid());
+        if (batch) {
+            {
+                const ReaderConfig::Batch scope(m_config);
+                steps();
+                QCOMPARE(writes.count(), 0);
+            }
+            QCOMPARE(writes.count(), 1);
+        } else {
+            steps();
+            QVERIFY2(writes.count() >= 10, qPrintable(QString::number(writes.count())));
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        stored[batch] = file.readAll();
+    }
+    QCOMPARE(stored[1], stored[0]);
+    QVERIFY(stored[1].contains("Width=1234"));
+}
+
+void TestReaderConfig::nestedBatchesWriteOnceAtTheEnd()
+{
+    m_config->setValue(ConfigKeys::WindowGroup, ConfigKeys::Width, 1);
+    FileWrites writes(settingsFile());
+    QVERIFY(writes.isValid());
+    {
+        const ReaderConfig::Batch outer(m_config);
+        m_config->setValue(ConfigKeys::WindowGroup, ConfigKeys::Width, 2);
+        {
+            const ReaderConfig::Batch inner(m_config);
+            m_config->setValue(ConfigKeys::WindowGroup, ConfigKeys::Height, 3);
+        }
+        QCOMPARE(writes.count(), 0);
+        QCOMPARE(m_config->windowSize(), QSize(2, 3));
+    }
+    QCOMPARE(writes.count(), 1);
+    QVERIFY(readSettingsFile().contains("Width=2"));
+    QVERIFY(readSettingsFile().contains("Height=3"));
+    // And after it, each store is written at once again.
+    m_config->setValue(ConfigKeys::WindowGroup, ConfigKeys::Width, 4);
+    QCOMPARE(writes.count(), 2);
+}
+
+void TestReaderConfig::batchToUnwritableLocationLosesWritesQuietly()
+{
+    QVERIFY(QDir().mkpath(settingsFile()));
+    {
+        const ReaderConfig::Batch batch(m_config);
+        m_config->setTextColor(QColor(1, 2, 3, 4));
+        m_config->setValue(ConfigKeys::ShotcutsGroup, QStringLiteral("font"),
+                           QStringLiteral("Ctrl+1"));
+    }
+    QCOMPARE(m_config->textColor(), QColor(0, 0, 0, 255));
+    QVERIFY(!m_config->value(ConfigKeys::ShotcutsGroup, QStringLiteral("font")).isValid());
+    QVERIFY(QFileInfo(settingsFile()).isDir());
 }
 
 QTEST_GUILESS_MAIN(TestReaderConfig)

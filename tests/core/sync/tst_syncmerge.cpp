@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <QJsonArray>
 #include <QtTest>
 
 #include "core/sync/syncmerge.h"
 #include "core/sync/syncrecord.h"
+#include "core/sync/syncsettingsrecord.h"
 
 namespace
 {
@@ -64,6 +66,9 @@ private slots:
     void damagedRecordsAreRefused_data();
     void damagedRecordsAreRefused();
     void everyCutOfARecordIsRefused();
+    void settingsPartsNewestWins();
+    void damagedSettingsAreRefused_data();
+    void damagedSettingsAreRefused();
 };
 
 void TestSyncMerge::merge_data()
@@ -308,6 +313,73 @@ void TestSyncMerge::everyCutOfARecordIsRefused()
             continue;
         QVERIFY2(!SyncRecord::fromJson(cut), qPrintable(QString::number(length)));
     }
+}
+
+namespace
+{
+SyncSettingsRecord settings(const char *machine, qint64 written,
+                            const QMap<QString, SyncSettingsPart> &parts)
+{
+    SyncSettingsRecord record;
+    record.machineId = QString::fromLatin1(machine);
+    record.written = written;
+    record.parts = parts;
+    return *SyncSettingsRecord::fromJson(record.toJson());
+}
+
+SyncSettingsPart part(const QString &fontSize, qint64 time)
+{
+    return SyncSettingsPart{{{QStringLiteral("Reading/FontSize"), fontSize},
+                             {QStringLiteral("ChapterRules/DisabledBuiltIns"),
+                              QJsonArray{QStringLiteral("a"), QStringLiteral("b")}}},
+                            time};
+}
+} // namespace
+
+void TestSyncMerge::settingsPartsNewestWins()
+{
+    // A's appearance is newer; B's rules are newer, but B's clock is an hour ahead, so its
+    // appearance at "10:30" was at 9:30.
+    const SyncSettingsRecord a =
+        settings("machine-a", Ten + Minute,
+                 {{"appearance", part("15", Ten)}, {"rules", part("1", Ten - Hour)}});
+    const SyncSettingsRecord b = settings("machine-b", Ten + Hour + Minute,
+                                          {{"appearance", part("18", Ten + 30 * Minute)},
+                                           {"rules", part("2", Ten + Hour)},
+                                           {"unset", part("3", 0)}});
+    const QMap<QString, SyncSettingsPart> merged =
+        mergeSettings({{a, Ten + Minute}, {b, Ten + Minute}});
+    QCOMPARE(merged.keys(), (QStringList{"appearance", "rules"}));
+    QCOMPARE(merged["appearance"].values.value("Reading/FontSize").toString(),
+             QStringLiteral("15"));
+    QCOMPARE(merged["appearance"].time, Ten);
+    QCOMPARE(merged["rules"].values.value("Reading/FontSize").toString(), QStringLiteral("2"));
+    QCOMPARE(merged["rules"].time, Ten); // on the server's clock
+    QCOMPARE(merged["rules"].values.value("ChapterRules/DisabledBuiltIns").toArray().size(), 2);
+}
+
+void TestSyncMerge::damagedSettingsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray good = settings("machine-a", Ten, {{"appearance", part("15", Ten)}}).toJson();
+    QVERIFY(SyncSettingsRecord::fromJson(good));
+    auto with = [&good](const QByteArray &from, const QByteArray &to) {
+        QByteArray changed = good;
+        changed.replace(from, to);
+        return changed;
+    };
+    QTest::newRow("cut short") << good.left(good.size() - 10);
+    QTest::newRow("HTML") << QByteArray("<html>Proxy</html>");
+    QTest::newRow("a number for a value") << with("\"15\"", "15");
+    QTest::newRow("a list holding a number") << with("\"a\"", "1");
+    QTest::newRow("no machine") << with("\"machine\": \"machine-a\"", "\"machine\": \"\"");
+    QTest::newRow("a part's time as text") << with("\"time\": 1772359200000", "\"time\": \"x\"");
+}
+
+void TestSyncMerge::damagedSettingsAreRefused()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!SyncSettingsRecord::fromJson(bytes));
 }
 
 QTEST_APPLESS_MAIN(TestSyncMerge)

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -61,8 +62,10 @@ private slots:
     void cleanup();
     void pageReadOnOneAppearsOnTheOther();
     void bookmarksOfBothMachinesMerge();
+    void sharedSettingsOnlyWhenTicked();
     void serverStoppedMidPushLosesNothing();
     void wrongPasswordGivesOneMessageAndStoresNothing();
+    void newSettingsMidExchangeLoseNothing();
     void addressOfNoFolderIsReportedOnce();
     void garbageAnswersChangeNothing_data();
     void garbageAnswersChangeNothing();
@@ -285,6 +288,64 @@ void TestWebDavSync::bookmarksOfBothMachinesMerge()
     QCOMPARE(laptop.bookmarks(), expected);
 }
 
+void TestWebDavSync::sharedSettingsOnlyWhenTicked()
+{
+    Machine study =
+        machine(QStringLiteral("study"), QStringLiteral("三体.txt"), serverUrl(m_rclone.port()));
+    Machine laptop =
+        machine(QStringLiteral("laptop"), QStringLiteral("santi.txt"), serverUrl(m_rclone.port()));
+    auto tick = [](Machine &machine, bool appearance, bool rules) {
+        SyncSession::Settings settings = SyncSession::settings(*machine.config);
+        settings.syncAppearance = appearance;
+        settings.syncRules = rules;
+        SyncSession::storeSettings(*machine.config, settings);
+        machine.session->reloadSettings();
+    };
+    tick(study, true, true);
+    tick(laptop, true, false);
+    QSignalSpy laptopSettings(laptop.session.get(), &SyncSession::settingsUpdated);
+
+    const QString reading = ConfigKeys::ReadingGroup;
+    study.config->setValue(reading, ConfigKeys::FontSize, 17.5);
+    study.config->setValue(reading, ConfigKeys::DarkMode, true);
+    study.config->setValue(QStringLiteral("Typesetting"), QStringLiteral("ColumnWidth"), 30);
+    study.config->setValue(QStringLiteral("ChapterRules"), QStringLiteral("DisabledBuiltIns"),
+                           QStringList{"arabic", "volumes"});
+    study.config->setBookPosition(study.book, 8); // a book's page: not appearance
+    study.session->syncAll();
+    SETTLE(study);
+
+    laptop.session->syncAll();
+    SETTLE(laptop);
+    QCOMPARE(laptopSettings.count(), 1);
+    QCOMPARE(laptopSettings[0][0].toStringList(), QStringList{"appearance"});
+    QCOMPARE(laptop.config->value(reading, ConfigKeys::FontSize).toDouble(), 17.5);
+    QVERIFY(laptop.config->value(reading, ConfigKeys::DarkMode).toBool());
+    QCOMPARE(laptop.config->value("Typesetting", "ColumnWidth").toInt(), 30);
+    QVERIFY(laptop.config->allKeys(QStringLiteral("ChapterRules")).isEmpty()); // not ticked here
+    QVERIFY(!laptop.config->value(reading, study.book).isValid());
+
+    // Ticked later: the rules come too.
+    tick(laptop, true, true);
+    laptop.session->syncAll();
+    SETTLE(laptop);
+    QCOMPARE(laptop.config->value("ChapterRules", "DisabledBuiltIns").toStringList(),
+             (QStringList{"arabic", "volumes"}));
+
+    // A change on the laptop is the newest and goes back; a setting back at its default there
+    // (its key removed) is removed here too.
+    laptop.config->setValue(reading, ConfigKeys::FontSize, 20);
+    laptop.config->removeKey(QStringLiteral("Typesetting"), QStringLiteral("ColumnWidth"));
+    laptop.session->syncAll();
+    SETTLE(laptop);
+    study.session->syncAll();
+    SETTLE(study);
+    QCOMPARE(study.config->value(reading, ConfigKeys::FontSize).toDouble(), 20.0);
+    QVERIFY(!study.config->value("Typesetting", "ColumnWidth").isValid());
+    QVERIFY(study.config->value(reading, ConfigKeys::DarkMode).toBool());
+    QCOMPARE(study.config->bookPosition(study.book), 8);
+}
+
 void TestWebDavSync::serverStoppedMidPushLosesNothing()
 {
     TcpRelay relay;
@@ -381,6 +442,32 @@ void TestWebDavSync::addressOfNoFolderIsReportedOnce()
     SETTLE(study);
     QCOMPARE(problems.count(), 1);
     QCOMPARE(filesOnServer(), QStringList());
+}
+
+void TestWebDavSync::newSettingsMidExchangeLoseNothing()
+{
+    // A server that takes the connection and never answers.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    Machine study = machine(QStringLiteral("study"), QStringLiteral("三体.txt"),
+                            serverUrl(silent.serverPort()));
+    study.session->client().setTimeout(60000);
+    study.config->setBookPosition(study.book, 4);
+    study.session->bookClosed(study.book);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 30000);
+    QVERIFY(study.session->isBusy());
+
+    // The user corrects the address while that exchange waits: it goes to the new server.
+    SyncSession::Settings settings = SyncSession::settings(*study.config);
+    settings.server = serverUrl(m_rclone.port());
+    SyncSession::storeSettings(*study.config, settings);
+    study.session->reloadSettings();
+    // Another server: the password is asked again.
+    QVERIFY(!study.session->hasPassword());
+    study.session->setPassword(Password);
+    SETTLE(study);
+    QVERIFY(recordOnServer(study));
+    QCOMPARE(recordOnServer(study)->page, 4);
 }
 
 void TestWebDavSync::garbageAnswersChangeNothing_data()

@@ -126,7 +126,7 @@ void TestBoundedRegex::quadraticScanStopsAtDeadline()
     const QString line(400000, QLatin1Char('a'));
     BoundedRegex::Match match;
     BoundedRegex::Budget budget;
-    budget.deadline = QDeadlineTimer(100);
+    budget.deadline = CpuDeadline(100);
     QCOMPARE(regex.match(line, 0, &match, budget), BoundedRegex::Outcome::Stopped);
     QCOMPARE(match.stopReason, BoundedRegex::StopReason::Deadline);
 }
@@ -136,7 +136,7 @@ void TestBoundedRegex::expiredDeadlineStopsAtOnce()
     const BoundedRegex regex(QStringLiteral("x"));
     BoundedRegex::Match match;
     BoundedRegex::Budget budget;
-    budget.deadline = QDeadlineTimer(0);
+    budget.deadline = CpuDeadline(0);
     QCOMPARE(regex.match(QStringLiteral("x"), 0, &match, budget), BoundedRegex::Outcome::Stopped);
     QCOMPARE(match.stopReason, BoundedRegex::StopReason::Deadline);
 }

@@ -67,8 +67,8 @@ void TestDataFiles::sampleIsOneBookInTwoEncodings()
     const QTextCodec *utf8Codec = GetCorrectTextCodec(SampleUtf8, 100);
     const QTextCodec *gbkCodec = GetCorrectTextCodec(SampleGbk, 100);
     QVERIFY(utf8Codec && gbkCodec);
-    QCOMPARE(utf8Codec->name(), QByteArray("UTF-8"));
-    QCOMPARE(gbkCodec->name(), QByteArray("GBK"));
+    QCOMPARE(encodingName(utf8Codec), QStringLiteral("UTF-8"));
+    QCOMPARE(encodingName(gbkCodec), QStringLiteral("GBK"));
 }
 
 void TestDataFiles::sampleHeadingsAreFound()

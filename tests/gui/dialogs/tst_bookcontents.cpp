@@ -9,6 +9,7 @@
 #include "storedbook.h"
 #include "gui/dialogs/bookcontents.h"
 #include "messagecapture.h"
+#include "unresolvedconnections.h"
 #include "gui/reading/textcontent.h"
 #include "windowfixture.h"
 
@@ -22,17 +23,6 @@ QListWidget *tocList(const QWidget &dialog)
 QTextBrowser *preview(const QWidget &dialog)
 {
     return dialog.findChild<QTextBrowser *>(QStringLiteral("preview"));
-}
-
-QStringList unresolvedConnections(const MessageCapture &capture)
-{
-    QStringList found;
-    for (const auto &message : capture.messages()) {
-        if (message.second.contains(QLatin1String("No such slot")) ||
-            message.second.contains(QLatin1String("No such signal")))
-            found.append(message.second);
-    }
-    return found;
 }
 } // namespace
 

@@ -9,6 +9,8 @@
 
 #include "gui/dialogs/bookmarks.h"
 #include "messagecapture.h"
+#include "showntooltip.h"
+#include "unresolvedconnections.h"
 #include "gui/reading/textcontent.h"
 #include "windowfixture.h"
 
@@ -62,17 +64,6 @@ QStringList storedBookmarks()
 {
     return ReaderConfig::Instance()->allKeys(ConfigKeys::BookmarkGroup);
 }
-
-QStringList unresolvedConnections(const MessageCapture &capture)
-{
-    QStringList found;
-    for (const auto &message : capture.messages()) {
-        if (message.second.contains(QLatin1String("No such slot")) ||
-            message.second.contains(QLatin1String("No such signal")))
-            found.append(message.second);
-    }
-    return found;
-}
 } // namespace
 
 class BookmarksTest : public QObject
@@ -89,6 +80,8 @@ private slots:
     void recordTime();
     void listsEveryKeyInStoreOrder();
     void tableTakesTheHeight();
+    void titleTipShowsTitleAsWritten_data();
+    void titleTipShowsTitleAsWritten();
     void contextMenu_data();
     void contextMenu();
     void removeOne_data();
@@ -103,6 +96,8 @@ private slots:
     void windowOpensBookmarkOfAnotherBook_data();
     void windowOpensBookmarkOfAnotherBook();
     void windowRejectedChangesNothing();
+    void bookGoneFromLibrary_data();
+    void bookGoneFromLibrary();
     void everyConnectionResolves();
 
 private:
@@ -258,6 +253,8 @@ void BookmarksTest::listsEveryKeyInStoreOrder()
     addBookmark(QStringLiteral("my_story_第四章_甲_乙_4"));
 
     Bookmarks dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(model(dialog)->columnCount(), 3);
     QCOMPARE(model(dialog)->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Book Name"));
     QCOMPARE(model(dialog)->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Page Title"));
@@ -288,7 +285,7 @@ void BookmarksTest::listsEveryKeyInStoreOrder()
         QVERIFY2(row == keys.indexOf(key), qPrintable(key));
         // A title too wide for its column can still be read whole.
         QStandardItem *title = model(dialog)->item(row, 1);
-        QCOMPARE(title->toolTip(), title->text());
+        QCOMPARE(toolTipOfCell(table(dialog), title->index()), title->text());
     }
 }
 
@@ -302,6 +299,27 @@ void BookmarksTest::tableTakesTheHeight()
     // The dialog's title keeps the height of its line; the rest is the table's.
     QVERIFY2(table(dialog)->height() > dialog.height() * 2 / 3,
              qPrintable(QString::number(table(dialog)->height())));
+}
+
+// A title that looks like markup is a title all the same: its tip shows it as written.
+void BookmarksTest::titleTipShowsTitleAsWritten_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("picture") << QStringLiteral("第一章 <img src=\"cover.png\">");
+    QTest::newRow("bold") << QStringLiteral("<b>第二章</b> 夜");
+    QTest::newRow("entity and ampersand") << QStringLiteral("第三章 &lt; & 他");
+    QTest::newRow("wide spaces") << QStringLiteral("第四章\u3000\u3000<i>雨</i>");
+}
+
+void BookmarksTest::titleTipShowsTitleAsWritten()
+{
+    QFETCH(QString, title);
+    addBookmark(QStringLiteral("story_") + title + QStringLiteral("_3"));
+    Bookmarks dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(rows(dialog).value(0).section(QLatin1Char('|'), 1, 1), title);
+    QCOMPARE(toolTipOfCell(table(dialog), model(dialog)->index(0, 1)), title);
 }
 
 void BookmarksTest::contextMenu_data()
@@ -573,6 +591,63 @@ void BookmarksTest::windowRejectedChangesNothing()
     QCOMPARE(runs, 1);
     QCOMPARE(window->findChild<QListWidget *>()->currentItem()->text(), QStringLiteral("alpha"));
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("2"));
+}
+
+// A bookmark of a book removed from the library since: nothing is stored (neither the current
+// book nor a history entry, so the next start still opens the book read last), the reader is
+// told why, and the dialog stays open. Through the window, the book open stays open.
+void BookmarksTest::bookGoneFromLibrary_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("book");
+    QTest::newRow("plain name") << "gone_第2章 标题2_2"
+                                << "gone";
+    QTest::newRow("title holding '/'") << "gone_上/下_2"
+                                       << "gone";
+}
+
+void BookmarksTest::bookGoneFromLibrary()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, book);
+    m_fixture.addBook(QStringLiteral("alpha"), WindowFixture::pagedBook(5), true);
+    addBookmark(key);
+    auto window = WindowFixture::startWindow();
+    ReaderConfig *config = ReaderConfig::Instance();
+    const QStringList history = config->allKeys(ConfigKeys::HistoryGroup);
+    QCOMPARE(config->currentBook(), QStringLiteral("alpha"));
+
+    bool toldOverDialog = false;
+    QStringList told;
+    ModalSeam::replacements.information = [&](QWidget *parent, const QString &title,
+                                              const QString &text) {
+        toldOverDialog = qobject_cast<Bookmarks *>(parent) && parent->isVisible();
+        told << title << text;
+    };
+    int result = -2;
+    bool stillOpen = false;
+    ModalSeam::replacements.execDialog = [&](QDialog *dialog) {
+        dialog->show();
+        const int row = rowOfKey(*dialog, key);
+        if (row >= 0)
+            emit table(*dialog)->doubleClicked(model(*dialog)->index(row, 0));
+        stillOpen = dialog->isVisible();
+        result = dialog->result();
+        return result;
+    };
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "show_bookmarks"));
+    QCOMPARE(result, int(QDialog::Rejected));
+    QVERIFY(stillOpen);
+    QVERIFY(toldOverDialog);
+    QCOMPARE(told, (QStringList{QStringLiteral("Book not in library"),
+                                QStringLiteral("The book \"%1\" is no longer in the library. "
+                                               "Import its file again to open this bookmark.")
+                                    .arg(book)}));
+    QCOMPARE(config->currentBook(), QStringLiteral("alpha"));
+    QCOMPARE(config->allKeys(ConfigKeys::HistoryGroup), history);
+    QVERIFY(!WindowFixture::value(ConfigKeys::ReadingGroup, book).isValid());
+    QCOMPARE(window->findChild<QListWidget *>()->currentItem()->text(), QStringLiteral("alpha"));
+    QVERIFY(window->findChild<TextContent *>()->toPlainText().contains(QLatin1String("page-1")));
 }
 
 void BookmarksTest::everyConnectionResolves()

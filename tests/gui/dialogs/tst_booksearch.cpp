@@ -3,8 +3,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -17,11 +20,14 @@
 #include "gui/dialogs/booksearch.h"
 #include "core/book/bookbrowser.h"
 #include "messagecapture.h"
+#include "unresolvedconnections.h"
 #include "novelgen.h"
+#include "showntooltip.h"
 #include "gui/reading/textcontent.h"
 #include "windowfixture.h"
 
 #include <atomic>
+#include <memory>
 
 namespace
 {
@@ -89,20 +95,6 @@ QStringList column(const QTreeWidget &tree, int column)
     return texts;
 }
 
-QStringList unresolvedConnections(const MessageCapture &capture)
-{
-    QStringList found;
-    for (const auto &message : capture.messages()) {
-        // Qt's own tray code asks the offscreen platform for a signal it does not have.
-        if (message.second.contains(QLatin1String("QPlatformNativeInterface")))
-            continue;
-        if (message.second.contains(QLatin1String("No such slot")) ||
-            message.second.contains(QLatin1String("No such signal")))
-            found.append(message.second);
-    }
-    return found;
-}
-
 TextContent *view(const MainWindow &window)
 {
     return window.findChild<TextContent *>();
@@ -130,6 +122,10 @@ private slots:
     void stopButton();
     void windowServesEventsWhileSearching();
     void otherBookDropsResults();
+    void repagedBookDropsOldPages_data();
+    void repagedBookDropsOldPages();
+    void chapterTipShowsTitleAsWritten_data();
+    void chapterTipShowsTitleAsWritten();
     void commandKeyAndModeless();
     void everyConnectionResolves();
 
@@ -254,19 +250,33 @@ void BookSearchTest::resultCap()
              QStringLiteral("The first 10000 places are listed; the search stopped there."));
 }
 
-// Stop, pressed as soon as the search starts: it stops long before the end of a big book, and
-// says so.
+// Stop, pressed while the search is under way: it stops long before the end of a big book, and
+// says so. The search is held after its first step until Stop has been pressed: left to run, it
+// could end before the click (the whole book searched on a fast machine) or not have begun
+// (stopped before it read anything), and the test would prove nothing either way.
 void BookSearchTest::stopButton()
 {
     m_fixture.setValue(ConfigKeys::LibraryGroup, QStringLiteral("big"), m_bigBook);
     m_fixture.setValue(ConfigKeys::ReadingGroup, ConfigKeys::CurrentBook, QStringLiteral("big"));
     auto window = m_fixture.startWindow();
+    auto stopPressed = std::make_shared<QSemaphore>();
+    auto steps = std::make_shared<std::atomic<int>>(0);
+    BookSearcher::afterStep = [stopPressed, steps] {
+        if (++*steps == 1)
+            stopPressed->tryAcquire(1, 60000);
+    };
+    // However the test leaves, the search is not left waiting (the panel waits for it to end).
+    const auto release = qScopeGuard([stopPressed] { stopPressed->release(); });
     BookSearch *search = startSearch(*window, str(u"第二天"));
     QVERIFY(search->isSearching());
     auto *stop = search->findChild<QPushButton *>(QStringLiteral("stopsearch"));
     QVERIFY(stop->isEnabled());
+    QTRY_COMPARE(steps->load(), 1);
     stop->click();
+    stopPressed->release();
     QTRY_VERIFY(!search->isSearching());
+    // Told to stop while held, it read no further.
+    QCOMPARE(steps->load(), 1);
     QVERIFY2(status(*search).startsWith(QLatin1String("Stopped.")), qPrintable(status(*search)));
     QVERIFY(!stop->isEnabled());
     const int stoppedAt = results(*search)->topLevelItemCount();
@@ -334,6 +344,92 @@ void BookSearchTest::otherBookDropsResults()
     search->findChild<QPushButton *>(QStringLiteral("startsearch"))->click();
     QTRY_VERIFY(!search->isSearching());
     QCOMPARE(column(*results(*search), 2), QStringList{"1"});
+}
+
+// "Text Encoding" or "Chapter Headings" pages the open book again: the panel drops the results of
+// the old pages (they would open the wrong page) and searches the book as it now reads.
+void BookSearchTest::repagedBookDropsOldPages_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QStringList>("pagesBefore");
+    QTest::addColumn<QStringList>("pagesAfter");
+
+    // Read as GBK, the UTF-8 book holds no such text any more.
+    QTest::newRow("text encoding") << knownBook() << str(u"呼兰河") << "encodingmenu_GBK"
+                                   << QStringList{"1", "2", "2", "3", "5"} << QStringList();
+    // One page either way: the page table is the same, the text is not.
+    QTest::newRow("text encoding, one page")
+        << str(u"呼兰河在北方\n又是呼兰河\n").toUtf8() << str(u"呼兰河") << "encodingmenu_GBK"
+        << QStringList{"1", "1"} << QStringList();
+    // The wider rule finds the heading behind the label: text-c moves from page 3 to page 4.
+    QTest::newRow("chapter headings")
+        << QByteArray("序言 text-0\n第1章 甲\ntext-a\n"
+                      "正文 第2章 乙\ntext-b\n第3章 丙\ntext-c\n")
+        << "text-c"
+        << "headingsmenu_labels" << QStringList{"3"} << QStringList{"4"};
+}
+
+void BookSearchTest::repagedBookDropsOldPages()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, query);
+    QFETCH(QString, entry);
+    QFETCH(QStringList, pagesBefore);
+    QFETCH(QStringList, pagesAfter);
+    m_fixture.addBook(QStringLiteral("novel"), bytes, true);
+    // A book with a reading position keeps the standard heading rule when it opens.
+    m_fixture.setValue(ConfigKeys::ReadingGroup, QStringLiteral("novel"), 0);
+    auto window = m_fixture.startWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    BookSearch *search = startSearch(*window, query);
+    QTRY_VERIFY(!search->isSearching());
+    QCOMPARE(column(*results(*search), 2), pagesBefore);
+
+    // The choice, made in the library's menu on the book's row.
+    auto *list = window->findChild<QListWidget *>();
+    ModalSeam::replacements.execMenu = [&entry](QMenu *menu, const QPoint &) {
+        return menu->findChild<QAction *>(entry);
+    };
+    emit list->customContextMenuRequested(list->visualItemRect(list->item(0)).center());
+    ModalSeam::replacements.execMenu = nullptr;
+    QCOMPARE(results(*search)->topLevelItemCount(), 0);
+
+    search->findChild<QPushButton *>(QStringLiteral("startsearch"))->click();
+    QTRY_VERIFY(!search->isSearching());
+    QCOMPARE(column(*results(*search), 2), pagesAfter);
+    if (pagesAfter.isEmpty()) {
+        QCOMPARE(status(*search), QStringLiteral("Not found in this book."));
+        return;
+    }
+    // A result opens the page it names, where the text is.
+    emit results(*search)->itemActivated(results(*search)->topLevelItem(0), 1);
+    QCOMPARE(WindowFixture::box(*window, "currentpage"), pagesAfter.first());
+    QCOMPARE(view(*window)->textCursor().selectedText(), query);
+}
+
+// A chapter title that looks like markup is a title all the same: its tip shows it as written.
+void BookSearchTest::chapterTipShowsTitleAsWritten_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::newRow("picture") << str(u"第1章 <img src=\"cover.png\">");
+    QTest::newRow("bold") << str(u"第1章 <b>夜</b> &amp;");
+}
+
+void BookSearchTest::chapterTipShowsTitleAsWritten()
+{
+    QFETCH(QString, title);
+    m_fixture.addBook(QStringLiteral("novel"),
+                      (str(u"序言\n") + title + str(u"\n呼兰河\n")).toUtf8(), true);
+    auto window = m_fixture.startWindow();
+    BookSearch *search = startSearch(*window, str(u"呼兰河"));
+    QVERIFY(QTest::qWaitForWindowExposed(search));
+    QTRY_VERIFY(!search->isSearching());
+    QTreeWidget *tree = results(*search);
+    QCOMPARE(column(*tree, 0), QStringList{title});
+    QCOMPARE(toolTipOfCell(tree, tree->model()->index(0, 0)), title);
 }
 
 void BookSearchTest::commandKeyAndModeless()

@@ -13,7 +13,9 @@
 #include <DTitlebar>
 #include <DToolButton>
 
+#include "filewrites.h"
 #include "messagecapture.h"
+#include "unresolvedconnections.h"
 #include "core/settings/readerconfig.h"
 #include "gui/dialogs/shotcutsettings.h"
 #include "gui/window/windowcommands.h"
@@ -104,17 +106,6 @@ QStringList expectedKeys()
     }
     return keys;
 }
-
-QStringList unresolvedConnections(const MessageCapture &capture)
-{
-    QStringList found;
-    for (const auto &message : capture.messages()) {
-        if (message.second.contains(QLatin1String("No such slot")) ||
-            message.second.contains(QLatin1String("No such signal")))
-            found.append(message.second);
-    }
-    return found;
-}
 } // namespace
 
 class ShotcutSettingsTest : public QObject
@@ -133,6 +124,7 @@ private slots:
     void captionlessButtons();
     void cancelWritesNothing();
     void okWritesEveryRow();
+    void okWritesTheFileOnce();
     void okAppliesEdits();
     void clearedEditorWritesEmpty();
     void storedKeysReappliedOnResult_data();
@@ -198,6 +190,8 @@ void ShotcutSettingsTest::storedKeyReplacesDefault()
     QFETCH(QString, holder);
     QFETCH(QKeySequence, old);
     WindowFixture::setValue(ShotcutsGroup, key, value);
+    // With a tray to come back from, the boss key hides the window.
+    WindowFixture::setTray(true);
 
     auto window = WindowFixture::startWindow();
     const QKeySequence sequence(value);
@@ -367,6 +361,33 @@ void ShotcutSettingsTest::okWritesEveryRow()
     // Applied again, unchanged.
     for (const WindowCommand &command : windowCommands())
         QCOMPARE(heldKey(*window, command.objectName()), command.defaultSequence());
+}
+
+// "OK" stores every row in one write of the settings file, on disk before the editor closes.
+void ShotcutSettingsTest::okWritesTheFileOnce()
+{
+    auto window = WindowFixture::startWindow();
+    WindowFixture::setValue(ShotcutsGroup, QStringLiteral("font"), QStringLiteral("Ctrl+1"));
+    const QString file =
+        QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).fileName();
+    FileWrites writes(file);
+    QVERIFY(writes.isValid());
+    QMap<QString, QString> shown;
+    int writesWhenClosed = -1;
+    runEditor(*window, [&](ShotcutSettings &dialog) {
+        editor(dialog, QStringLiteral("font"))->setKeySequence(QKeySequence("Ctrl+Shift+F"));
+        for (const Row &row : rows(dialog)) {
+            if (row.edit)
+                shown.insert(row.key, row.edit->keySequence().toString(QKeySequence::PortableText));
+        }
+        dialog.getButton(0)->click();
+        writesWhenClosed = writes.count();
+        return 0;
+    });
+    QCOMPARE(writesWhenClosed, 1);
+    QCOMPARE(writes.count(), 1);
+    QCOMPARE(groupOnDisk(file, ShotcutsGroup), shown);
+    QCOMPARE(shown.value(QStringLiteral("font")), QStringLiteral("Ctrl+Shift+F"));
 }
 
 void ShotcutSettingsTest::okAppliesEdits()

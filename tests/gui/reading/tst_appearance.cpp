@@ -13,6 +13,7 @@
 #include <QTranslator>
 
 #include "core/settings/readerconfig.h"
+#include "drawnfaces.h"
 #include "gui/reading/textcontent.h"
 #include "windowfixture.h"
 
@@ -32,6 +33,25 @@ QString storedText(const QString &group, const QString &key)
 QStringList readingKeys()
 {
     return ReaderConfig::Instance()->childKeys(ReadingGroup);
+}
+
+// The page's text as the page draws it: in what weight and style each fragment is set, and in
+// which faces its glyphs are drawn, against the same text set in `font` alone.
+void checkDrawnIn(TextContent *view, const QFont &font)
+{
+    const QString text = view->toPlainText();
+    QVERIFY(!text.isEmpty());
+    const QList<QFont> fonts = DrawnFaces::fragmentFonts(view->document());
+    QVERIFY(!fonts.isEmpty());
+    for (const QFont &drawn : fonts) {
+        QCOMPARE(drawn.family(), font.family());
+        QCOMPARE(drawn.pointSizeF(), font.pointSizeF());
+        QCOMPARE(drawn.weight(), font.weight());
+        QCOMPARE(drawn.italic(), font.italic());
+    }
+    const QStringList faces = DrawnFaces::ofDocument(view->document());
+    QVERIFY(!faces.isEmpty());
+    QCOMPARE(faces, DrawnFaces::ofText(text, font));
 }
 
 // True when a font on this system draws every character of the text (a missing glyph is
@@ -96,7 +116,12 @@ void AppearanceTest::fontChoice()
     QFETCH(QFont, chosen);
     QFETCH(QString, storedSize);
 
+    // Latin letters, which the DejaVu families draw themselves.
+    fixture.addBook(QStringLiteral("river"),
+                    "Hulan River\nWinter comes early, and the ground cracks open.\n", true);
     auto window = WindowFixture::startWindow();
+    window->show(); // the page is laid out as wide as it is shown
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     auto *view = window->findChild<TextContent *>();
     const QFont before = view->font();
     QFont offered;
@@ -111,22 +136,28 @@ void AppearanceTest::fontChoice()
 
     QCOMPARE(offered, before);
     QCOMPARE(dialogParent, window.get());
-    // The page takes the whole font at once.
+    // The page takes the whole font at once: it is drawn in the chosen face at the chosen size.
     QCOMPARE(view->font(), chosen);
-    QVERIFY(view->generatedHtml().contains(QStringLiteral("font-size:%1pt;").arg(storedSize)));
-    QVERIFY(view->generatedHtml().contains(QStringLiteral("font-weight:%1;").arg(chosen.weight())));
-    // Only the family and the size are stored.
-    QCOMPARE(readingKeys(), QStringList({FontFamily, FontSize}));
+    checkDrawnIn(view, chosen);
+    if (QTest::currentTestFailed())
+        return;
+    // Only the family and the size are stored (besides the book open).
+    QCOMPARE(readingKeys(), QStringList({CurrentBook, FontFamily, FontSize}));
     QCOMPARE(storedText(ReadingGroup, FontFamily), chosen.family());
     QCOMPARE(storedText(ReadingGroup, FontSize), storedSize);
 
     window.reset();
     window = WindowFixture::startWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     view = window->findChild<TextContent *>();
     QCOMPARE(view->fontFamily(), chosen.family());
     QCOMPARE(view->fontPointSize(), chosen.pointSizeF());
     QCOMPARE(view->fontWeight(), int(QFont::Normal));
     QVERIFY(!view->fontItalic());
+    QFont restored(chosen.family());
+    restored.setPointSizeF(chosen.pointSizeF());
+    checkDrawnIn(view, restored);
 }
 
 void AppearanceTest::cancelledDialogChangesNothing_data()

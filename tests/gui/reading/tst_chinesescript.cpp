@@ -13,6 +13,7 @@
 #include "gui/dialogs/bookcontents.h"
 #include "gui/dialogs/bookmarks.h"
 #include "gui/reading/textcontent.h"
+#include "threadhold.h"
 #include "windowfixture.h"
 
 namespace
@@ -63,6 +64,7 @@ private slots:
     void storedAcrossRestart();
     void keepsTheLineRead();
     void bookmarksKeepTitleAsWritten();
+    void pagesTurnedQuickly();
 
 private:
     WindowFixture m_fixture;
@@ -192,6 +194,46 @@ void ChineseScriptTest::bookmarksKeepTitleAsWritten()
     QVERIFY(QMetaObject::invokeMethod(window.get(), "show_bookmarks"));
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("3"));
     QVERIFY(view(*window)->toPlainText().startsWith(str(u"第2章 頭髮")));
+}
+
+// Pages turned faster than the next page is converted ahead: each page shown is its own text
+// converted, none waits for the conversion done ahead, and no page is converted that is not
+// shown or next to be (turning back to the page just left converts nothing).
+void ChineseScriptTest::pagesTurnedQuickly()
+{
+    QByteArray bytes = str(u"序言 头发与发展\n").toUtf8();
+    for (int page = 1; page <= 8; ++page) {
+        bytes += str(u"第%1章 头发\n").arg(page).toUtf8();
+        for (int line = 0; line < 60; ++line)
+            bytes += str(u"她的头发很长，城市在发展（%1.%2）。\n").arg(page).arg(line).toUtf8();
+    }
+    m_fixture.addBook(QStringLiteral("novel"), bytes, true);
+    m_fixture.setValue(ConfigKeys::ReadingGroup, ConfigKeys::ChineseScript,
+                       ConfigKeys::ScriptTraditional);
+    auto window = m_fixture.startWindow();
+    TextContent *page = view(*window);
+    QAction *next = window->findChild<QAction *>(QStringLiteral("nextpage"));
+    QAction *previous = window->findChild<QAction *>(QStringLiteral("prevpage"));
+    page->aheadThread()->waitForDone();
+
+    const quint64 before = ChineseConverter::convertedTexts();
+    {
+        ThreadHold hold(page->aheadThread());
+        for (int turn = 0; turn < 5; ++turn)
+            next->trigger();
+        previous->trigger();
+        QVERIFY2(hold.release(), "a page turn waited for the conversion done ahead");
+    }
+    QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("5"));
+    QVERIFY(page->text().startsWith(str(u"第4章 头发\n她的头发很长，城市在发展（4.0）。\n")));
+    // The first page turned to was ready; the next four were converted as they were shown, while
+    // the thread was held; the page turned back to was the one just left; the pages prepared
+    // meanwhile were no longer wanted by the time the thread was free.
+    QCOMPARE(ChineseConverter::convertedTexts() - before, quint64(4));
+    const QString shown = ChineseConverter::convert(page->text(), TextScript::Traditional);
+    QVERIFY(shown.startsWith(str(u"第4章 頭髮\n她的頭髮很長，城市在發展（4.0）。\n")));
+    QCOMPARE(page->shownText(), shown);
+    QCOMPARE(page->toPlainText(), shown.trimmed());
 }
 
 QB_WINDOW_TEST_MAIN(ChineseScriptTest)

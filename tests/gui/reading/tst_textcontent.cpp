@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include "core/script/chineseconverter.h"
+#include "drawnfaces.h"
 #include "gui/reading/textcontent.h"
+#include "threadhold.h"
 
 namespace
 {
@@ -123,6 +125,12 @@ private slots:
     void placesKeptInAnyLayout_data();
     void placesKeptInAnyLayout();
     void scriptShownTextKept();
+    void drawnFace_data();
+    void drawnFace();
+    void stalePagesNotConverted();
+    void preparedPageConvertedOnce();
+    void pageLeftConvertsNothing();
+    void scriptChangeDropsPrepared();
 };
 
 void TestTextContent::initialDocument()
@@ -144,7 +152,8 @@ void TestTextContent::initialDocument()
 
     const QString expected =
         QStringLiteral("<html><head><style>body{white-space:pre-wrap;font-family:'%1';"
-                       "font-size:12pt;font-weight:50;line-height:1.1;letter-spacing:2pt;"
+                       "font-size:12pt;font-weight:400;font-style:normal;line-height:1.1;"
+                       "letter-spacing:2pt;"
                        "color:rgb(0,0,0);background-color:rgb(204,250,226);}"
                        "p{margin:0px 6px 0px 6px;}</style></head><body></body></html>")
             .arg(view.fontFamily());
@@ -333,11 +342,10 @@ void TestTextContent::fontPartsStayInTheView()
     QCOMPARE(view.fontPointSize(), 21.5);
     QCOMPARE(view.font().family(), QStringLiteral("Serif Test"));
 
-    // Family, size and weight reach the style sheet; italic and underline do not.
+    // Family, size, weight and italic reach the style sheet; underline does not.
     const QString body = bodyDeclarations(view);
-    QVERIFY(
-        body.contains(QLatin1String("font-family:'Serif Test';font-size:21.5pt;font-weight:75;")));
-    QVERIFY(!body.contains(QLatin1String("italic")));
+    QVERIFY(body.contains(QLatin1String(
+        "font-family:'Serif Test';font-size:21.5pt;font-weight:600;font-style:italic;")));
     QVERIFY(!body.contains(QLatin1String("underline")));
 
     // The widget's own font is left alone: the view's setters hide the base class's.
@@ -349,7 +357,8 @@ void TestTextContent::fontPartsStayInTheView()
     QVERIFY(!view.fontItalic());
     QCOMPARE(view.fontPointSize(), 9.5);
     QVERIFY(bodyDeclarations(view).contains(
-        QLatin1String("font-family:'Replacement';font-size:9.5pt;font-weight:50;")));
+        QLatin1String("font-family:'Replacement';font-size:9.5pt;font-weight:400;"
+                      "font-style:normal;")));
     QCOMPARE(static_cast<QWidget &>(view).font(), widgetFont);
 }
 
@@ -648,6 +657,171 @@ void TestTextContent::scriptShownTextKept()
     QCOMPARE(view.shownText(), next);
     QVERIFY(view.generatedHtml().contains(QStringLiteral("<p>") + next.trimmed() +
                                           QStringLiteral("</p>")));
+}
+
+// The face the page is drawn in is the face of the font the view was given: weight and italic
+// reach every fragment of the page, and the page is drawn as the font alone would be.
+void TestTextContent::drawnFace_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<int>("drawnWeight");
+    // DejaVu Sans has an ExtraLight face (fonts-dejavu-extra) that a wrong weight falls into.
+    const QString sans = QStringLiteral("DejaVu Sans");
+    const QString serif = QStringLiteral("DejaVu Serif");
+    QTest::newRow("normal") << sans << int(QFont::Normal) << false << int(QFont::Normal);
+    QTest::newRow("bold") << sans << int(QFont::Bold) << false << int(QFont::Bold);
+    QTest::newRow("oblique") << sans << int(QFont::Normal) << true << int(QFont::Normal);
+    QTest::newRow("bold italic serif") << serif << int(QFont::Bold) << true << int(QFont::Bold);
+    QTest::newRow("light") << sans << int(QFont::Light) << false << int(QFont::Light);
+    QTest::newRow("demibold") << sans << int(QFont::DemiBold) << false << int(QFont::DemiBold);
+    QTest::newRow("black") << sans << int(QFont::Black) << false << int(QFont::Black);
+    // A style sheet has no weight below 100, which reads back a little above ExtraLight.
+    QTest::newRow("extralight") << sans << int(QFont::ExtraLight) << false << 13;
+}
+
+void TestTextContent::drawnFace()
+{
+    QFETCH(QString, family);
+    QFETCH(int, weight);
+    QFETCH(bool, italic);
+    QFETCH(int, drawnWeight);
+    QFont font(family);
+    font.setPointSizeF(13);
+    font.setWeight(weight);
+    font.setItalic(italic);
+    const QString text =
+        QStringLiteral("Hulan River\nWinter comes early, and the ground cracks.\n");
+
+    TextContent view;
+    view.resize(600, 300);
+    view.setFont(font);
+    view.setText(text);
+    view.show(); // laid out as wide as it is shown
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const QList<QFont> fonts = DrawnFaces::fragmentFonts(view.document());
+    QCOMPARE(fonts.size(), 2);
+    for (const QFont &drawn : fonts) {
+        QCOMPARE(drawn.weight(), drawnWeight);
+        QCOMPARE(drawn.italic(), italic);
+        QCOMPARE(drawn.pointSizeF(), 13.0);
+    }
+    QFont alone = font;
+    alone.setWeight(drawnWeight);
+    const QStringList faces = DrawnFaces::ofDocument(view.document());
+    QVERIFY(!faces.isEmpty());
+    QCOMPARE(faces, DrawnFaces::ofText(text, alone));
+}
+
+namespace
+{
+// Pages of a book in simplified Chinese whose traditional forms tell them apart.
+QString bookPage(int page)
+{
+    QString text = QString::fromUtf16(u"第%1页 头发\n").arg(page);
+    for (int line = 0; line < 40; ++line)
+        text +=
+            QString::fromUtf16(u"第%1页第%2行：她的头发很长，城市在发展。\n").arg(page).arg(line);
+    return text;
+}
+
+QString traditional(const QString &text)
+{
+    return ChineseConverter::convert(text, TextScript::Traditional);
+}
+} // namespace
+
+// Pages prepared one after another while the thread that converts ahead is busy: only the last
+// is wanted. Showing it neither waits for that thread nor converts the others, then or later;
+// nor does showing a page other than the one prepared.
+void TestTextContent::stalePagesNotConverted()
+{
+    TextContent view;
+    view.setChineseScript(TextScript::Traditional);
+    const QString fourth = traditional(bookPage(4));
+    const QString seventh = traditional(bookPage(7));
+    const quint64 before = ChineseConverter::convertedTexts();
+    {
+        ThreadHold hold(view.aheadThread());
+        for (int page = 1; page <= 4; ++page)
+            view.prepareText(bookPage(page));
+        view.setText(bookPage(4));
+        QCOMPARE(view.shownText(), fourth);
+        QCOMPARE(view.toPlainText(), fourth.trimmed());
+        view.prepareText(bookPage(5));
+        view.prepareText(bookPage(6));
+        view.setText(bookPage(7));
+        QCOMPARE(view.shownText(), seventh);
+        QVERIFY2(hold.release(), "showing the page waited for the thread that converts ahead");
+    }
+    QCOMPARE(ChineseConverter::convertedTexts() - before, quint64(2));
+    QCOMPARE(view.shownText(), seventh);
+}
+
+// A page the thread has converted ahead is shown as it converted it, not converted again.
+void TestTextContent::preparedPageConvertedOnce()
+{
+    TextContent view;
+    view.setChineseScript(TextScript::Traditional);
+    view.setText(bookPage(1));
+    const quint64 before = ChineseConverter::convertedTexts();
+    view.prepareText(bookPage(2));
+    view.prepareText(bookPage(2)); // asked twice, converted once
+    QTRY_COMPARE(ChineseConverter::convertedTexts() - before, quint64(1));
+    view.aheadThread()->waitForDone();
+    view.setText(bookPage(2));
+    QCOMPARE(ChineseConverter::convertedTexts() - before, quint64(1));
+    QCOMPARE(view.shownText(), traditional(bookPage(2)));
+}
+
+// Turning back to the page just left, or preparing it, converts nothing.
+void TestTextContent::pageLeftConvertsNothing()
+{
+    const QStringList shown{traditional(bookPage(1)), traditional(bookPage(2)),
+                            traditional(bookPage(3))};
+    TextContent view;
+    view.setChineseScript(TextScript::Traditional);
+    view.setText(bookPage(1));
+    view.setText(bookPage(2));
+    const quint64 before = ChineseConverter::convertedTexts();
+    view.setText(bookPage(1));
+    QCOMPARE(view.shownText(), shown.at(0));
+    view.prepareText(bookPage(2));
+    view.aheadThread()->waitForDone();
+    view.setText(bookPage(2));
+    QCOMPARE(view.shownText(), shown.at(1));
+    QCOMPARE(ChineseConverter::convertedTexts() - before, quint64(0));
+    // Another page is converted.
+    view.setText(bookPage(3));
+    QCOMPARE(view.shownText(), shown.at(2));
+    QCOMPARE(ChineseConverter::convertedTexts() - before, quint64(1));
+}
+
+// A page prepared in one script is never shown in another.
+void TestTextContent::scriptChangeDropsPrepared()
+{
+    TextContent view;
+    view.setChineseScript(TextScript::Traditional);
+    view.setText(bookPage(1));
+    {
+        ThreadHold hold(view.aheadThread());
+        view.prepareText(bookPage(2));
+        view.setChineseScript(TextScript::Simplified);
+        view.setText(bookPage(2));
+        QVERIFY(hold.release());
+    }
+    QCOMPARE(view.shownText(), bookPage(2));
+    // And the page left, shown before in the other script, is shown in this one.
+    view.setChineseScript(TextScript::Traditional);
+    view.setText(bookPage(3));
+    view.setChineseScript(TextScript::Simplified);
+    view.setText(bookPage(2));
+    QCOMPARE(view.shownText(), bookPage(2));
+    view.setChineseScript(TextScript::Traditional);
+    view.prepareText(bookPage(3));
+    view.setText(bookPage(3));
+    QCOMPARE(view.shownText(), traditional(bookPage(3)));
 }
 
 QTEST_MAIN(TestTextContent)

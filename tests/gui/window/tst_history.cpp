@@ -8,6 +8,8 @@
 #include "core/settings/readerconfig.h"
 #include "windowfixture.h"
 
+#include <algorithm>
+
 namespace
 {
 // A history entry of the year 2020, long before any opening the window itself records.
@@ -97,12 +99,18 @@ void HistoryTest::menu_data()
     QTest::newRow("runs once, open book's last run dropped")
         << QStringList{"A", "A", "B", "A", "C", "C"} << "C" << QStringList{"A", "B", "A"};
     QTest::newRow("open book earlier on stays")
-        << QStringList{"A", "B", "A"} << "A" << QStringList{"A", "B"};
-    QTest::newRow("thirty books: the ten oldest, oldest first")
-        << thirty << QString() << QStringList(thirty.mid(0, 10));
+        << QStringList{"A", "B", "A"} << "A" << QStringList{"B", "A"};
+    QStringList newestTen = thirty.mid(20);
+    std::reverse(newestTen.begin(), newestTen.end());
+    QTest::newRow("thirty books: the ten newest, newest first") << thirty << QString() << newestTen;
+    QTest::newRow("eleven books: the first read drops out")
+        << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"} << QString()
+        << QStringList{"K", "J", "I", "H", "G", "F", "E", "D", "C", "B"};
+    QTest::newRow("a book read again comes first")
+        << QStringList{"A", "B", "C", "A"} << QString() << QStringList{"A", "C", "B", "A"};
     QTest::newRow("runs do not count towards ten")
-        << QStringList{"A", "A", "A", "B", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"}
-        << QString() << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"};
+        << QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "K", "K", "L", "L"}
+        << QString() << QStringList{"L", "K", "J", "I", "H", "G", "F", "E", "D", "C"};
 }
 
 void HistoryTest::menu()
@@ -156,8 +164,8 @@ void HistoryTest::openingAnEntry()
     QCOMPARE(ReaderConfig::Instance()->currentBook(), QStringLiteral("A"));
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("3"));
 
-    // A is open now: its last run goes, B comes in.
-    QCOMPARE(shownBooks(openMenu(*window)), QStringList({"A", "B"}));
+    // A is open now: its last run goes, B (read last before it) comes first.
+    QCOMPARE(shownBooks(openMenu(*window)), QStringList({"B", "A"}));
 }
 
 void HistoryTest::entryForRemovedBook()
@@ -211,7 +219,7 @@ void HistoryTest::clear()
 
     const QStringList keys = ReaderConfig::Instance()->childKeys(ConfigKeys::HistoryGroup);
     QCOMPARE(keys.isEmpty(), cleared);
-    QCOMPARE(shownBooks(openMenu(*window)), cleared ? QStringList() : QStringList({"A", "B"}));
+    QCOMPARE(shownBooks(openMenu(*window)), cleared ? QStringList() : QStringList({"B", "A"}));
     if (cleared)
         QVERIFY(openMenu(*window).isEmpty());
 }
@@ -226,9 +234,9 @@ void HistoryTest::ampersandInName()
     auto window = WindowFixture::startWindow();
 
     const QList<QAction *> actions = openMenu(*window);
-    QCOMPARE(shownBooks(actions), QStringList({name, "R&&D"}));
-    QCOMPARE(actions.first()->text(), QStringLiteral("Tom && Jerry"));
-    actions.first()->trigger();
+    QCOMPARE(shownBooks(actions), QStringList({"R&&D", name}));
+    QCOMPARE(actions.at(1)->text(), QStringLiteral("Tom && Jerry"));
+    actions.at(1)->trigger();
     QCOMPARE(window->findChild<QListWidget *>()->currentItem()->text(), name);
     QCOMPARE(window->windowTitle(), name);
 }

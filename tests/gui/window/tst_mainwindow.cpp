@@ -21,11 +21,14 @@
 
 #include "app/application.h"
 #include "core/book/bookbrowser.h"
+#include "filewrites.h"
 #include "messagecapture.h"
+#include "unresolvedconnections.h"
 #include "gui/window/mainwindow.h"
 #include "core/settings/readerconfig.h"
 #include "gui/reading/textcontent.h"
 #include "gui/window/windowcommands.h"
+#include "gui/window/windowhider.h"
 
 #include <algorithm>
 #include <iterator>
@@ -72,6 +75,7 @@ private slots:
     void windowSettingsAtStart_data();
     void windowSettingsAtStart();
     void closeStoresWindowState();
+    void closeWritesTheFileOnce();
     void controls_data();
     void controls();
     void storedShortcutsReplaceDefaults();
@@ -116,6 +120,7 @@ void MainWindowTest::cleanup()
         if (qobject_cast<QMessageBox *>(widget))
             widget->close();
     }
+    WindowHider::trayAvailable = nullptr;
     m_dir.reset();
 }
 
@@ -336,6 +341,36 @@ void MainWindowTest::closeStoresWindowState()
     QVERIFY(next->findChild<QToolBar *>()->isVisible());
     QVERIFY(!next->statusBar()->isVisible());
     QVERIFY(!next->findChild<QDockWidget *>()->isVisible());
+}
+
+// Closing stores seven values of the window in one write of the settings file, on disk when
+// close() returns: the same keys and values the window has.
+void MainWindowTest::closeWritesTheFileOnce()
+{
+    setValue(ConfigKeys::WindowGroup, ConfigKeys::SidebarWidth, 260);
+    auto window = startWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    window->resize(1150, 720);
+    window->findChild<QToolBar *>()->show();
+    window->statusBar()->hide();
+    const QString file =
+        QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).fileName();
+    FileWrites writes(file);
+    QVERIFY(writes.isValid());
+    QVERIFY(window->close());
+    QCOMPARE(writes.count(), 1);
+    const QMap<QString, QString> expected = {
+        {QStringLiteral("Width"), QStringLiteral("1150")},
+        {QStringLiteral("Height"), QStringLiteral("720")},
+        {QStringLiteral("State"), QStringLiteral("0")},
+        {QStringLiteral("SidebarState"), QStringLiteral("1")},
+        {QStringLiteral("SidebarWidth"),
+         QString::number(window->findChild<QDockWidget *>()->width())},
+        {QStringLiteral("ToolbarState"), QStringLiteral("1")},
+        {QStringLiteral("StatusbarState"), QStringLiteral("0")},
+    };
+    QCOMPARE(groupOnDisk(file, ConfigKeys::WindowGroup), expected);
 }
 
 void MainWindowTest::controls_data()
@@ -635,7 +670,8 @@ void MainWindowTest::trayIconTogglesWindow()
     emit tray->activated(QSystemTrayIcon::DoubleClick);
     QVERIFY(window->isVisible());
 
-    // The boss key hides the window.
+    // The boss key hides the window, as the desktop has a tray to bring it back.
+    WindowHider::trayAvailable = [] { return true; };
     child<QAction>(*window, QStringLiteral("bosskey_real"))->trigger();
     QVERIFY(!window->isVisible());
 }
@@ -706,31 +742,20 @@ void MainWindowTest::everyConnectionResolves()
     setValue(ConfigKeys::LibraryGroup, QStringLiteral("book"), m_dir->filePath("book.txt"));
     setValue(ConfigKeys::ReadingGroup, ConfigKeys::CurrentBook, QStringLiteral("book"));
 
-    auto unresolved = [](const MessageCapture &capture) {
-        QStringList found;
-        for (const auto &message : capture.messages()) {
-            // Qt's own tray code asks the offscreen platform for a signal it does not have.
-            if (message.second.contains(QLatin1String("QPlatformNativeInterface")))
-                continue;
-            if (message.second.contains(QLatin1String("No such slot")) ||
-                message.second.contains(QLatin1String("No such signal")))
-                found.append(message.second);
-        }
-        return found;
-    };
     {
         // The capture must see such a warning at all, or the check below proves nothing.
         MessageCapture capture;
         QObject probe;
         QObject::connect(&probe, SIGNAL(destroyed()), &probe, SLOT(no_such_slot()));
-        QCOMPARE(unresolved(capture).size(), 1);
+        QCOMPARE(unresolvedConnections(capture).size(), 1);
     }
     MessageCapture capture;
     auto window = startWindow();
     // Menus whose entries are made when they open connect them then.
     for (QMenu *menu : window->findChildren<QMenu *>())
         emit menu->aboutToShow();
-    QVERIFY2(unresolved(capture).isEmpty(), qPrintable(unresolved(capture).join('\n')));
+    QVERIFY2(unresolvedConnections(capture).isEmpty(),
+             qPrintable(unresolvedConnections(capture).join('\n')));
 }
 
 // Library keys as existing settings files hold them, in the settings layer's own INI text: a

@@ -32,6 +32,10 @@ private slots:
     void firstTrayClickNeverToggles();
     void trayDoubleClickAndOtherReasons();
     void bossKeyHidesTrayBringsBack();
+    void bossKeyHidesEveryWindow_data();
+    void bossKeyHidesEveryWindow();
+    void bossKeyInSearchPanel();
+    void bossKeyWithoutTrayMinimises();
     void fullScreenKeepsPanelHiddenByViewMenu();
     void fullScreenAfterLibraryButton();
     void fullScreenToolbarShownThenViewMenu();
@@ -42,6 +46,30 @@ private:
     QDockWidget *panel() const { return m_window->findChild<QDockWidget *>(); }
     QStatusBar *statusbar() const { return m_window->statusBar(); }
     QSystemTrayIcon *tray() const { return m_window->findChild<QSystemTrayIcon *>(); }
+    QWidget *searchPanel() const
+    {
+        return m_window->findChild<QWidget *>(QStringLiteral("booksearch"));
+    }
+    QWidget *missingFileBox() const
+    {
+        return m_window->findChild<QWidget *>(QStringLiteral("filenotfound"));
+    }
+    QWidget *openSearchPanel()
+    {
+        m_window->findChild<QAction *>(QStringLiteral("searchinbook"))->trigger();
+        return searchPanel();
+    }
+    // Every window of the program on the screen, by object name (the main window has none).
+    static QStringList shownWindows()
+    {
+        QStringList shown;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible() && !widget->isMinimized())
+                shown.append(widget->objectName());
+        }
+        shown.sort();
+        return shown;
+    }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(m_window.get(), Qt::Key(key), modifiers);
@@ -139,6 +167,7 @@ void WindowDisplayTest::trayDoubleClickAndOtherReasons()
 void WindowDisplayTest::bossKeyHidesTrayBringsBack()
 {
     m_fixture.addBook(QStringLiteral("novel"), WindowFixture::pagedBook(3), true);
+    WindowFixture::setTray(true);
     QVERIFY(showWindow(true));
     key(Qt::Key_Z, Qt::AltModifier);
     QVERIFY(!m_window->isVisible());
@@ -146,6 +175,99 @@ void WindowDisplayTest::bossKeyHidesTrayBringsBack()
     emit tray()->activated(QSystemTrayIcon::DoubleClick);
     QVERIFY(m_window->isVisible());
     QCOMPARE(m_window->windowTitle(), QStringLiteral("novel"));
+}
+
+// The boss key takes every window of the reader off the screen, not the main window alone; the
+// tray brings back exactly those that were shown.
+void WindowDisplayTest::bossKeyHidesEveryWindow_data()
+{
+    QTest::addColumn<bool>("missingFile"); // a "File not found" box shown from the start
+    QTest::addColumn<bool>("panelShown");  // the "Search in Book" panel shown
+    QTest::addColumn<bool>("panelClosed"); // shown once and closed again before the key
+
+    QTest::newRow("main window alone") << false << false << false;
+    QTest::newRow("search panel") << false << true << false;
+    QTest::newRow("search panel closed before") << false << true << true;
+    QTest::newRow("file not found") << true << false << false;
+    QTest::newRow("file not found and search panel") << true << true << false;
+}
+
+void WindowDisplayTest::bossKeyHidesEveryWindow()
+{
+    QFETCH(bool, missingFile);
+    QFETCH(bool, panelShown);
+    QFETCH(bool, panelClosed);
+    m_fixture.addBook(QStringLiteral("novel"), WindowFixture::pagedBook(3), !missingFile);
+    if (missingFile) {
+        WindowFixture::setValue(ConfigKeys::LibraryGroup, QStringLiteral("gone"),
+                                m_fixture.dir->filePath(QStringLiteral("gone.txt")));
+        WindowFixture::setValue(ConfigKeys::ReadingGroup, ConfigKeys::CurrentBook,
+                                QStringLiteral("gone"));
+    }
+    WindowFixture::setTray(true);
+    QVERIFY(showWindow(false));
+    if (panelShown)
+        QVERIFY(openSearchPanel());
+    if (panelClosed)
+        QVERIFY(searchPanel()->close());
+
+    const QStringList before = shownWindows();
+    QCOMPARE(before.contains(QStringLiteral("booksearch")), panelShown && !panelClosed);
+    QCOMPARE(before.contains(QStringLiteral("filenotfound")), missingFile);
+    QVERIFY(before.contains(QString()));
+
+    m_window->findChild<QAction *>(QStringLiteral("bosskey_real"))->trigger();
+    QCOMPARE(shownWindows(), QStringList());
+    QVERIFY(!m_window->isVisible());
+
+    emit tray()->activated(QSystemTrayIcon::DoubleClick);
+    QCOMPARE(shownWindows(), before);
+    QVERIFY(m_window->isVisible());
+
+    // And away again, all of them, with the tray.
+    emit tray()->activated(QSystemTrayIcon::DoubleClick);
+    QCOMPARE(shownWindows(), QStringList());
+    emit tray()->activated(QSystemTrayIcon::DoubleClick);
+    QCOMPARE(shownWindows(), before);
+}
+
+// The panel has the keyboard: the boss key works there too.
+void WindowDisplayTest::bossKeyInSearchPanel()
+{
+    m_fixture.addBook(QStringLiteral("novel"), WindowFixture::pagedBook(3), true);
+    WindowFixture::setTray(true);
+    QVERIFY(showWindow(true));
+    QWidget *panel = openSearchPanel();
+    QVERIFY(panel);
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QTest::keyClick(panel, Qt::Key_Z, Qt::AltModifier);
+    QCOMPARE(shownWindows(), QStringList());
+    emit tray()->activated(QSystemTrayIcon::DoubleClick);
+    QCOMPARE(shownWindows(), (QStringList{QString(), QStringLiteral("booksearch")}));
+}
+
+// A desktop without a tray could never bring a hidden reader back: the boss key minimises the
+// main window instead (maximised, it comes back maximised), and the other windows are hidden
+// until it is restored.
+void WindowDisplayTest::bossKeyWithoutTrayMinimises()
+{
+    m_fixture.addBook(QStringLiteral("novel"), WindowFixture::pagedBook(3), true);
+    WindowFixture::setTray(false);
+    QVERIFY(showWindow(true));
+    m_window->setWindowState(Qt::WindowMaximized);
+    QVERIFY(openSearchPanel());
+    QCOMPARE(shownWindows(), (QStringList{QString(), QStringLiteral("booksearch")}));
+
+    key(Qt::Key_Z, Qt::AltModifier);
+    QVERIFY(m_window->isMinimized());
+    QVERIFY(m_window->isVisible());
+    QVERIFY(!searchPanel()->isVisible());
+    QCOMPARE(shownWindows(), QStringList());
+
+    // Restored from the desktop's task bar.
+    m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    QCOMPARE(shownWindows(), (QStringList{QString(), QStringLiteral("booksearch")}));
+    QCOMPARE(m_window->windowState() & ~Qt::WindowActive, Qt::WindowStates(Qt::WindowMaximized));
 }
 
 void WindowDisplayTest::fullScreenKeepsPanelHiddenByViewMenu()
