@@ -12,6 +12,7 @@
 
 #include "benchsupport.h"
 #include "core/book/bookbrowser.h"
+#include "storedbook.h"
 #include "literalpaging.h"
 #include "novelgen.h"
 #include "core/encoding/bookencoding.h"
@@ -35,7 +36,7 @@ int pageOnce(const QString &path)
 {
     Bench::registerCurrentBook(path);
     const qint64 before = Bench::peakResidentKiB();
-    BookBrowser book{QString()};
+    StoredBook book{QString()};
     std::printf("pages %d\npagetable %lld\nbefore %lld\npeak %lld\n", int(book.pageTitles.size()),
                 static_cast<long long>(Bench::pageTableBytes(book.pageTitles, book.pagePositions)),
                 static_cast<long long>(before), static_cast<long long>(Bench::peakResidentKiB()));
@@ -184,8 +185,8 @@ bool benchFile(const QString &path, const Options &options)
         toolExit = toc.exitCode;
         tool.add(toc.time);
 
-        BookBrowser *book = nullptr;
-        paging.add(Bench::timeCall([&] { book = new BookBrowser(QString()); }));
+        StoredBook *book = nullptr;
+        paging.add(Bench::timeCall([&] { book = new StoredBook(QString()); }));
         pages = book->pageTitles.size();
         fast.titles = book->pageTitles;
         fast.positions = book->pagePositions;

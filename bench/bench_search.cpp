@@ -10,6 +10,7 @@
 
 #include "benchsupport.h"
 #include "core/book/bookbrowser.h"
+#include "storedbook.h"
 #include "core/search/booksearcher.h"
 #include "core/script/chineseconverter.h"
 #include "novelgen.h"
@@ -48,7 +49,7 @@ bool benchFile(const QString &path, const Options &options)
     Bench::warmUp(path);
     SearchSource source;
     {
-        BookBrowser book{QString()};
+        StoredBook book{QString()};
         source.bookName = book.bookName;
         source.path = path;
         source.codecName = codec->name();

@@ -12,6 +12,7 @@
 
 #include "benchsupport.h"
 #include "core/book/bookbrowser.h"
+#include "storedbook.h"
 #include "novelgen.h"
 #include "gui/reading/textcontent.h"
 
@@ -104,7 +105,7 @@ int main(int argc, char *argv[])
         }
         Bench::registerCurrentBook(path);
         Bench::warmUp(path);
-        BookBrowser book{QString()};
+        StoredBook book{QString()};
         if (!book.textCodec || book.pageTitles.size() != 1) {
             std::fprintf(stderr, "bench_view: %s did not open as one page\n", qPrintable(path));
             return 1;

@@ -8,6 +8,7 @@
 #include <QTextCodec>
 
 #include "core/book/bookbrowser.h"
+#include "storedbook.h"
 #include "fuzzcheck.h"
 #include "literalpaging.h"
 #include "core/settings/readerconfig.h"
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     }
 
-    BookBrowser book(name);
+    StoredBook book(name);
     QTextCodec *codec = book.textCodec;
     FUZZ_CHECK(codec);
     FUZZ_CHECK(codec == GetCorrectTextCodec(bookPath, 100));

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "core/book/bookbrowser.h"
+#include "storedbook.h"
 #include "gui/dialogs/bookmarks.h"
 #include "fuzzcheck.h"
 #include "core/settings/readerconfig.h"
@@ -73,7 +74,7 @@ void checkPositionLoad(ReaderConfig *config, const QString &name)
     // A book the file gives a path would be opened from wherever that points.
     if (!config->value(ConfigKeys::LibraryGroup, effective, QString()).toString().isEmpty())
         return;
-    const BookBrowser book(name);
+    const StoredBook book(name);
     FUZZ_CHECK(book.bookName == effective);
     FUZZ_CHECK(book.pageTitles.isEmpty() && !book.textCodec);
     if (effective.isEmpty()) {

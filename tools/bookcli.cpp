@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QTextCodec>
 
 #include "core/book/bookbrowser.h"
@@ -158,16 +157,6 @@ void writeTableOfContents(const BookBrowser &book)
         out.appendUtf8(book.pageTitles.at(i));
         out.append('\n');
     }
-}
-
-// Where the throw-away profile goes: a memory file system when there is one, since the
-// settings are written and synced to disk several times while the book is opened.
-QString profileTemplate()
-{
-    const QFileInfo shm(QStringLiteral("/dev/shm"));
-    if (shm.isDir() && shm.isWritable())
-        return QStringLiteral("/dev/shm/quorvel-bramoli-book-XXXXXX");
-    return QString();
 }
 
 bool toNumber(const QString &text, int *number)
@@ -454,27 +443,14 @@ int main(int argc, char *argv[])
     if (!choices.cleanRules.isEmpty() && !readCleaningRules(choices.cleanRules, &rules))
         return CannotOpen;
 
-    // A throw-away profile: the user's own library, history and positions stay untouched.
-    const QString inMemory = profileTemplate();
-    std::unique_ptr<QTemporaryDir> profile(inMemory.isEmpty() ? new QTemporaryDir
-                                                              : new QTemporaryDir(inMemory));
-    if (!profile->isValid() && !inMemory.isEmpty())
-        profile.reset(new QTemporaryDir);
-    if (!profile->isValid())
-        return fail(path, "no temporary directory for the settings");
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, profile->path());
-    QCoreApplication::setOrganizationName(QStringLiteral("quorvel"));
-    QCoreApplication::setApplicationName(QStringLiteral("quorvel-bramoli"));
-
-    ReaderConfig *config = ReaderConfig::Instance();
-    // The book is made by name: the library entry is all it needs, one write of the profile.
-    config->addBook(path);
-    // The choices given on the command line; without them the profile needs nothing more.
-    if (!choices.encoding.isEmpty())
-        config->setBookEncoding(name, choices.encoding);
-    if (!choices.headings.isEmpty())
-        config->setBookHeadings(name, choices.headings);
-    BookBrowser book{name};
+    // The book is told what it is and how to read it; no settings are read or written, so the
+    // user's own library, history and positions stay untouched.
+    BookSource source;
+    source.name = name;
+    source.path = path;
+    source.encoding = choices.encoding;
+    source.headings = choices.headings;
+    BookBrowser book{source};
 
     const bool opened = book.textCodec && !book.pageTitles.isEmpty();
     if (opened)
@@ -496,10 +472,8 @@ int main(int argc, char *argv[])
 #ifndef QB_SANITIZED
     // Everything is said: the process ends here rather than take the page table apart title by
     // title (tens of thousands for a big book) and the libraries' state piece by piece, which
-    // the system releases at once. Only the profile goes first. Sanitized builds end normally:
-    // their leak check runs at exit.
+    // the system releases at once. Sanitized builds end normally: their leak check runs at exit.
     std::fflush(stderr);
-    profile.reset();
     std::_Exit(code);
 #else
     return code;

@@ -7,10 +7,10 @@
 #include <QObject>
 #include <QTextCodec>
 
-#include "core/chapters/headingscanner.h"
-#include "core/settings/readerconfig.h"
-#include "core/encoding/bookencoding.h"
+#include "core/chapters/headingchoice.h"
 #include "core/chapters/headingrules.h"
+#include "core/chapters/headingscanner.h"
+#include "core/encoding/bookencoding.h"
 
 #include <algorithm>
 #include <limits>
@@ -71,49 +71,48 @@ std::unique_ptr<PreparedPaging> &preparedPaging()
 
 } // namespace
 
-BookBrowser::BookBrowser(const QString &name) : bookName(name)
+BookBrowser::BookBrowser(const BookSource &source, BookRecorder *recorder)
+    : bookName(source.name), m_recorder(recorder)
 {
-    ReaderConfig *config = ReaderConfig::Instance();
-    if (bookName.isEmpty())
-        bookName = config->currentBook();
-    if (!bookName.isEmpty()) { // else no book at all: nothing to look up under an empty key
-        const QString fileName = config->value(ConfigKeys::LibraryGroup, bookName).toString();
-        _loadPosition();
-        _bookPaging(fileName);
+    if (!bookName.isEmpty()) { // else no book at all
+        _loadPosition(source);
+        _bookPaging(source.path, source.encoding);
+        if (textCodec && bookFile && bookFile->isOpen()) {
+            _pageByHeadingRule(source);
+            bookFile->seek(0);
+        }
     }
     // A paging prepared for a book that did not take it (another one, or this one when it
     // stopped before its scan) ends now, while the program runs, not at its exit.
     preparedPaging().reset();
 }
 
-// Loaded as stored, also past the last page (the file may have shrunk), but never above
+// Taken as stored, also past the last page (the file may have shrunk), but never above
 // LastShowablePage; only the value in memory is limited, the stored one stays until a move is
 // accepted.
-void BookBrowser::_loadPosition()
+void BookBrowser::_loadPosition(const BookSource &source)
 {
-    currentPage = qMin(ReaderConfig::Instance()->bookPosition(bookName), LastShowablePage);
+    currentPage = qMin(source.page, LastShowablePage);
 }
 
-bool BookBrowser::reopen()
+bool BookBrowser::reopen(const BookSource &source)
 {
     // Only a book that was paged: the others cost nothing to make again, and a missing file
     // is reported each time.
     if (!textCodec || !bookFile || !bookFile->isOpen() || pageTitles.isEmpty())
         return false;
-    ReaderConfig *config = ReaderConfig::Instance();
-    if (config->currentBook() != bookName ||
-        config->value(ConfigKeys::LibraryGroup, bookName).toString() != bookFile->fileName())
+    if (source.name != bookName || source.path != bookFile->fileName())
         return false;
     const QFileInfo file(bookFile->fileName());
     if (!file.exists() || file.size() != m_pagedSize || file.lastModified() != m_pagedModified)
         return false;
     // An encoding or a heading rule chosen since would give other pages.
-    if (GetChosenTextCodec(bookFile->fileName(), config->bookEncoding(bookName), 100) != textCodec)
+    if (GetChosenTextCodec(bookFile->fileName(), source.encoding, 100) != textCodec)
         return false;
-    const QString rule = config->bookHeadings(bookName);
-    if ((headingRule == HeadingRule::Labels) != (rule == ConfigKeys::LabelledHeadings))
+    const bool labels = source.headings == headingRuleName(HeadingRule::Labels);
+    if ((headingRule == HeadingRule::Labels) != labels)
         return false;
-    _loadPosition();
+    _loadPosition(source);
     return true;
 }
 
@@ -131,7 +130,7 @@ void BookBrowser::_logMissingFile() const
              << QObject::tr("'s corresponding file:") << bookFile->fileName();
 }
 
-void BookBrowser::_bookPaging(const QString &fileName)
+void BookBrowser::_bookPaging(const QString &fileName, const QString &encoding)
 {
     if (fileName.isEmpty())
         return;
@@ -145,8 +144,7 @@ void BookBrowser::_bookPaging(const QString &fileName)
     if (!QFileInfo(fileName).isFile())
         return;
     // An encoding chosen for the book, or else the automatic decision on its first 100 bytes.
-    textCodec = GetChosenTextCodec(bookFile->fileName(),
-                                   ReaderConfig::Instance()->bookEncoding(bookName), 100);
+    textCodec = GetChosenTextCodec(bookFile->fileName(), encoding, 100);
     if (!textCodec)
         return;
     // The file stays open for the page reads; the scan reads it in large blocks and finds
@@ -159,22 +157,18 @@ void BookBrowser::_bookPaging(const QString &fileName)
     const QFileInfo paged(fileName);
     m_pagedSize = paged.size();
     m_pagedModified = paged.lastModified();
-    _pageByHeadingRule();
-    bookFile->seek(0);
 }
 
 // The rule stored for the book, or else the standard one, unless the wider one (headings behind
 // a label too) finds headings where the standard one finds none, or finds more in a book that
 // has no reading position yet: neither way can a stored page or bookmark change its meaning.
-// A book paged by the wider rule this way keeps it: the rule is stored.
-void BookBrowser::_pageByHeadingRule()
+// A book paged by the wider rule this way keeps it: the rule is recorded.
+void BookBrowser::_pageByHeadingRule(const BookSource &source)
 {
-    ReaderConfig *config = ReaderConfig::Instance();
-    const QString stored = config->bookHeadings(bookName);
     const int first = pageTitles.size();
-    const HeadingRule rule = _firstHeadingRule(bookName);
+    const HeadingRule rule = firstHeadingRule(source.headings, source.hasPosition);
     bool labelled = _scanBook(rule);
-    if (stored == ConfigKeys::LabelledHeadings || stored == ConfigKeys::StandardHeadings) {
+    if (isStoredHeadingRule(source.headings)) {
         headingRule = rule;
         return;
     }
@@ -188,20 +182,8 @@ void BookBrowser::_pageByHeadingRule()
     if (!labelled)
         return;
     headingRule = HeadingRule::Labels;
-    config->setBookHeadings(bookName, ConfigKeys::LabelledHeadings);
-}
-
-// The rule of the book's first scan: the stored one, else the standard one for a book with a
-// reading position, else the wider one. The paging prepared ahead uses it too.
-HeadingRule BookBrowser::_firstHeadingRule(const QString &name)
-{
-    ReaderConfig *config = ReaderConfig::Instance();
-    const QString stored = config->bookHeadings(name);
-    if (stored == ConfigKeys::LabelledHeadings)
-        return HeadingRule::Labels;
-    if (stored == ConfigKeys::StandardHeadings || config->hasBookPosition(name))
-        return HeadingRule::Standard;
-    return HeadingRule::Labels;
+    if (m_recorder)
+        m_recorder->recordHeadings(bookName, headingRuleName(HeadingRule::Labels));
 }
 
 // The book's headings by `rule`, from the paging prepared for it when that one fits.
@@ -214,25 +196,24 @@ bool BookBrowser::_scanBook(HeadingRule rule)
     return _scanHeadings(*bookFile, textCodec, bookName, pageTitles, pagePositions, rule);
 }
 
-void BookBrowser::preparePaging()
+void BookBrowser::preparePaging(const BookSource &source)
 {
     preparedPaging().reset(); // one prepared before and never taken ends here
-    ReaderConfig *config = ReaderConfig::Instance();
-    const QString name = config->currentBook();
+    const QString &name = source.name;
     if (name.isEmpty())
         return;
-    const QString fileName = config->value(ConfigKeys::LibraryGroup, name).toString();
+    const QString &fileName = source.path;
     const QFileInfo file(fileName);
     if (fileName.isEmpty() || !file.isFile())
         return; // nothing to page; the book reports a missing file itself
-    QTextCodec *codec = GetChosenTextCodec(fileName, config->bookEncoding(name), 100);
+    QTextCodec *codec = GetChosenTextCodec(fileName, source.encoding, 100);
     if (!codec)
         return;
     auto job = std::make_unique<PreparedPaging>();
     job->bookName = name;
     job->fileName = fileName;
     job->codec = codec;
-    job->rule = _firstHeadingRule(name);
+    job->rule = firstHeadingRule(source.headings, source.hasPosition);
     job->size = file.size();
     job->modified = file.lastModified();
     PreparedPaging *paging = job.get();
@@ -370,8 +351,8 @@ bool BookBrowser::_fileAvailable() const
 
 void BookBrowser::_storePosition() const
 {
-    // Not stored for a book whose name is also a reading setting (see ReaderConfig).
-    ReaderConfig::Instance()->setBookPosition(bookName, currentPage);
+    if (m_recorder)
+        m_recorder->recordPosition(bookName, currentPage);
 }
 
 bool BookBrowser::moveNext()

@@ -7,17 +7,19 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "core/book/booksource.h"
 #include "core/chapters/headingrules.h"
 
 class QFile;
 class QTextCodec;
 
-// The open book: its file, encoding and page table (one page per chapter heading),
-// and the reading position, which every accepted move stores in the settings.
+// The open book: its file, encoding and page table (one page per chapter heading), and the
+// reading position. It is told which file to read and how (BookSource), and reports every accepted
+// move to its recorder; it reads no settings itself.
 class BookBrowser
 {
 public:
-    explicit BookBrowser(const QString &name);
+    explicit BookBrowser(const BookSource &source, BookRecorder *recorder = nullptr);
     ~BookBrowser();
     BookBrowser(const BookBrowser &) = delete;
     BookBrowser &operator=(const BookBrowser &) = delete;
@@ -34,17 +36,17 @@ public:
     bool moveToPage(int index);
     bool moveToRatio(float ratio);
 
-    // Starts paging the current book on a thread of its own and returns at once. The next
-    // BookBrowser takes the pages from there if it is made for that book while its file is
-    // unchanged, instead of paging the file itself; in any case it ends the thread. The main
-    // window calls it first thing, so that the book is paged while the window is built.
-    static void preparePaging();
+    // Starts paging the book on a thread of its own and returns at once. The next BookBrowser
+    // takes the pages from there if it is made for that book while its file is unchanged,
+    // instead of paging the file itself; in any case it ends the thread. The main window asks
+    // for the current book first thing, so that it is paged while the window is built.
+    static void preparePaging(const BookSource &source);
 
-    // Whether a new BookBrowser(QString()) would give this very book now: the current book is
-    // this one, the library names the file it was paged from, and the file has the size and
-    // modification time it had then. If so, the stored page is loaded again, as a new one
-    // would load it, and this book can stand for the new one without paging the file again.
-    bool reopen();
+    // Whether a new BookBrowser(source) would give this very book now: it is this book, from the
+    // file it was paged from, read the same way, and the file has the size and modification time
+    // it had then. If so, the source's page is taken, as a new one would take it, and this book
+    // can stand for the new one without paging the file again.
+    bool reopen(const BookSource &source);
 
     QString bookName;
     QFile *bookFile = nullptr;
@@ -61,17 +63,16 @@ public:
 private:
     friend struct BookBrowserTestAccess;
 
-    void _bookPaging(const QString &fileName);
-    void _pageByHeadingRule();
+    void _bookPaging(const QString &fileName, const QString &encoding);
+    void _pageByHeadingRule(const BookSource &source);
     qint64 _getPageLength(int index) const;
     bool _fileAvailable() const;
     void _logMissingFile() const;
     QByteArray _readPage(qint64 position, qint64 length) const;
     void _storePosition() const;
-    void _loadPosition();
+    void _loadPosition(const BookSource &source);
     bool _takePreparedPaging(const QString &fileName, HeadingRule rule, bool *labelled);
     bool _scanBook(HeadingRule rule);
-    static HeadingRule _firstHeadingRule(const QString &name);
 
     // Finds the heading lines of an open file from its start, appending their titles and
     // first bytes (HeadingScanner, with the knobs below). Returns whether some heading was found
@@ -96,4 +97,5 @@ private:
     // The file as it was when paged: reopen() pages it again when it has changed since.
     qint64 m_pagedSize = -1;
     QDateTime m_pagedModified;
+    BookRecorder *m_recorder = nullptr;
 };

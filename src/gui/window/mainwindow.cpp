@@ -39,6 +39,7 @@
 #include "app/application.h"
 #include "gui/reading/autoscroller.h"
 #include "core/book/bookbrowser.h"
+#include "core/book/readingsession.h"
 #include "gui/dialogs/bookcontents.h"
 #include "gui/dialogs/bookmarks.h"
 #include "gui/dialogs/booksearch.h"
@@ -99,7 +100,7 @@ MainWindow::MainWindow() : DMainWindow(nullptr)
 {
     // The current book is paged on a thread of its own while the window is built; the book
     // made after init_ui takes the pages from there. Nothing before it uses the book.
-    BookBrowser::preparePaging();
+    ReadingSession::preparePaging();
     m_hider = new WindowHider(this);
     m_toolbar = new QToolBar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
@@ -111,7 +112,7 @@ MainWindow::MainWindow() : DMainWindow(nullptr)
 
     init_ui();
     init_shortcuts();
-    m_book = std::make_unique<BookBrowser>(QString());
+    m_book = ReadingSession::open(QString());
     init_data();
     init_others();
 
@@ -784,10 +785,10 @@ void MainWindow::_repageBook(const QString &name, const std::function<void()> &s
     const bool open = m_book && m_book->bookName == name;
     std::unique_ptr<BookBrowser> closed;
     if (!open)
-        closed = std::make_unique<BookBrowser>(name);
+        closed = ReadingSession::open(name);
     const BookBrowser &before = open ? *m_book : *closed;
     storeChoice();
-    auto after = std::make_unique<BookBrowser>(name);
+    auto after = ReadingSession::open(name);
     const auto carried = [&before, &after](int page) {
         if (page < 0 || page >= before.pagePositions.size())
             return -1;
@@ -895,9 +896,9 @@ void MainWindow::booklist_currentRowChanged(int currentRow)
     // The old book goes before the new one is made, so only one is ever open. The book open
     // already stays when it is the very one a new object would page (at start, the book the
     // window opened first is the current book's row): same name, file, size and time.
-    if (!m_book || !m_book->reopen()) {
+    if (!m_book || !ReadingSession::reopen(*m_book)) {
         m_book.reset();
-        m_book = std::make_unique<BookBrowser>(QString());
+        m_book = ReadingSession::open(QString());
     }
     titlebar()->setTitle(m_book->bookName);
 

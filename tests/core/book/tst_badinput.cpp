@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "core/book/bookbrowser.h"
+#include "storedbook.h"
 #include "literalpaging.h"
 #include "messagecapture.h"
 #include "core/settings/readerconfig.h"
@@ -290,7 +291,7 @@ void TestBadInput::bookFile()
     m_config->setValue(ConfigKeys::LibraryGroup, name, path);
     QVERIFY(m_config->setBookPosition(name, 3));
 
-    BookBrowser book(name);
+    StoredBook book(name);
     QCOMPARE(book.textCodec != nullptr, decoded);
     QCOMPARE(book.currentPage, 3);
     const int count = book.pageTitles.size();
@@ -373,7 +374,7 @@ void TestBadInput::fileChangesWhileOpen()
     QVERIFY(!path.isEmpty());
     m_config->addBook(path);
     QVERIFY(m_config->setBookPosition(name, 2));
-    BookBrowser book(name);
+    StoredBook book(name);
     QCOMPARE(book.pageTitles.size(), 6);
 
     if (change == QLatin1String("delete")) {
@@ -421,7 +422,7 @@ void TestBadInput::fileChangesWhileOpen()
 
     // Opened again, the book written anew reads where it was left.
     if (change == QLatin1String("delete and restore")) {
-        BookBrowser reopened(name);
+        StoredBook reopened(name);
         QCOMPARE(reopened.currentPage, 2);
         QCOMPARE(reopened.pageContent(2), QStringLiteral("第2章\n正文2\n"));
         QVERIFY(reopened.moveNext());
@@ -559,7 +560,7 @@ void TestBadInput::unwritableSettings()
 
     // The reader goes on: moves, records and appearance are lost, nothing else.
     {
-        BookBrowser book(name);
+        StoredBook book(name);
         if (fault == QLatin1String("cannot be made")) {
             QVERIFY(!book.textCodec); // no library without a settings file
         } else {
@@ -588,7 +589,7 @@ void TestBadInput::unwritableSettings()
     if (fault == QLatin1String("full disk")) {
         filler.close();
         QVERIFY(filler.remove());
-        BookBrowser book(name);
+        StoredBook book(name);
         QVERIFY(book.moveToPage(3));
         const QMap<QString, QVariant> parsed = parsedSettings(file, m_dir->path());
         QCOMPARE(parsed.value(QStringLiteral("Reading/book")).toInt(), 3);
@@ -632,14 +633,14 @@ void TestBadInput::specialBookNames()
     QCOMPARE(m_config->currentBook(), name);
 
     {
-        BookBrowser book{QString()};
+        StoredBook book{QString()};
         QCOMPARE(book.bookName, name);
         QVERIFY(book.textCodec);
         QCOMPARE(book.pageTitles.size(), 6);
         QVERIFY(book.moveToPage(4));
     }
     m_config->addBookmark(name, 4, QStringLiteral("第4章"));
-    BookBrowser reopened(name);
+    StoredBook reopened(name);
     QCOMPARE(reopened.currentPage, storesPage ? 4 : 0);
 
     // On disk, parsed afresh: the library entry, the page, the bookmark, every other value.

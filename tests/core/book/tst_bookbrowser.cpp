@@ -9,10 +9,11 @@
 #include <QtTest>
 
 #include "core/book/bookbrowser.h"
+#include "storedbook.h"
+#include "messagecapture.h"
 #include "core/encoding/bookencoding.h"
 #include "core/encoding/gbkbookcodec.h"
 #include "core/settings/readerconfig.h"
-#include "messagecapture.h"
 
 #include <cmath>
 #include <limits>
@@ -98,6 +99,7 @@ private slots:
 
     void reopen_data();
     void reopen();
+    void toldBookKeepsNothing();
     void preparedPaging_data();
     void preparedPaging();
     void preparedPagingEndedByABookThatStops_data();
@@ -153,7 +155,7 @@ std::unique_ptr<BookBrowser> TestBookBrowser::open(const QString &name, const QB
         return nullptr;
     file.close();
     ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, name, path(name));
-    return std::make_unique<BookBrowser>(name);
+    return ReadingSession::open(name);
 }
 
 bool TestBookBrowser::writeSettings(const QByteArray &ini) const
@@ -252,7 +254,7 @@ void TestBookBrowser::emptyNameOpensCurrentBook()
 {
     ReaderConfig::Instance()->setCurrentBook(QStringLiteral("current"));
     QVERIFY(open(QStringLiteral("current"), u8(u"序\n第一章\n")));
-    const BookBrowser book{QString()};
+    const StoredBook book{QString()};
     QCOMPARE(book.bookName, QStringLiteral("current"));
     QCOMPARE(book.pageTitles.size(), 2);
 }
@@ -260,8 +262,8 @@ void TestBookBrowser::emptyNameOpensCurrentBook()
 void TestBookBrowser::noBook()
 {
     MessageCapture capture;
-    BookBrowser none{QString()};
-    BookBrowser unknown{QStringLiteral("unknown")};
+    StoredBook none{QString()};
+    StoredBook unknown{QStringLiteral("unknown")};
     for (BookBrowser *book : {&none, &unknown}) {
         QVERIFY(!book->bookFile);
         QVERIFY(!book->textCodec);
@@ -373,7 +375,7 @@ void TestBookBrowser::movesStorePosition()
 
     // The stored page is where the book opens next time.
     QVERIFY(book->moveToPage(2));
-    const BookBrowser again(name);
+    const StoredBook again(name);
     QCOMPARE(again.currentPage, 2);
 
     // One page: nowhere to go but page 0.
@@ -489,7 +491,7 @@ void TestBookBrowser::storedPositionAtIntLimits()
                            "\n\n[Reading]\nback=" + value + "\nforth=" + value + "\n";
     QVERIFY(writeSettings(ini));
 
-    BookBrowser forth(QStringLiteral("forth"));
+    StoredBook forth(QStringLiteral("forth"));
     QVERIFY(forth.textCodec);
     QCOMPARE(forth.pageTitles.size(), 10);
     QCOMPARE(forth.currentPage, page);
@@ -508,7 +510,7 @@ void TestBookBrowser::storedPositionAtIntLimits()
     }
 
     const QByteArray beforeBack = readSettings();
-    BookBrowser back(QStringLiteral("back"));
+    StoredBook back(QStringLiteral("back"));
     QCOMPARE(back.currentPage, page);
     QCOMPARE(back.movePrevious(), previous);
     QCOMPARE(back.currentPage, backTo);
@@ -546,7 +548,7 @@ void TestBookBrowser::reservedBookName()
                            "/FontSize.txt\n\n"
                            "[Reading]\nCurrentBook=FontSize\nFontSize=3\n";
     QVERIFY(writeSettings(ini));
-    BookBrowser book{QString()};
+    StoredBook book{QString()};
     QCOMPARE(book.bookName, ConfigKeys::FontSize);
     QCOMPARE(book.pageTitles.size(), 10);
     QCOMPARE(book.currentPage, 0);
@@ -565,13 +567,13 @@ void TestBookBrowser::backslashInName()
     const QByteArray dir = m_dir->path().toLatin1();
     QVERIFY(writeSettings("[Library]\na%5Cb=" + dir + "/a\\\\b.txt\n\n[Reading]\na%5Cb=2\n"));
     const QString name = QStringLiteral("a\\b");
-    BookBrowser book(name);
+    StoredBook book(name);
     QCOMPARE(book.pageTitles.size(), 10);
     QCOMPARE(book.currentPage, 2);
     QCOMPARE(book.pageContent(book.currentPage), str(u"第2章\n正文\n"));
     QVERIFY(book.moveNext());
     QCOMPARE(readSettings(), "[Library]\na%5Cb=" + dir + "/a\\\\b.txt\n\n[Reading]\na%5Cb=3\n");
-    QCOMPARE(BookBrowser(name).currentPage, 3);
+    QCOMPARE(StoredBook(name).currentPage, 3);
 }
 
 // '%' is not an escape of the program's own: these are two books with two files.
@@ -586,10 +588,10 @@ void TestBookBrowser::percentNamesAreTwoBooks()
     QCOMPARE(ReaderConfig::Instance()->allKeys(ConfigKeys::LibraryGroup),
              QStringList({QStringLiteral("x%2Fy"), QStringLiteral("x%2fy")}));
 
-    BookBrowser upper(QStringLiteral("x%2Fy"));
+    StoredBook upper(QStringLiteral("x%2Fy"));
     QCOMPARE(upper.pageTitles, (QList<QString>{QStringLiteral("First Page"), str(u"第一章 大写")}));
     QCOMPARE(upper.currentPage, 1);
-    BookBrowser lower(QStringLiteral("x%2fy"));
+    StoredBook lower(QStringLiteral("x%2fy"));
     QCOMPARE(lower.pageTitles,
              (QList<QString>{QStringLiteral("First Page"), str(u"第一章 小写"), str(u"第二章")}));
     QCOMPARE(lower.currentPage, 0);
@@ -664,7 +666,7 @@ void TestBookBrowser::headingRule()
     QCOMPARE(config->allKeys(ConfigKeys::HeadingsGroup).size(), ruleAfter.isEmpty() ? 0 : 1);
     // Opened again, the book has the same pages, also once it has a position.
     config->setBookPosition(name, 1);
-    QCOMPARE(BookBrowser(name).pageTitles, book->pageTitles);
+    QCOMPARE(StoredBook(name).pageTitles, book->pageTitles);
 }
 
 void TestBookBrowser::otherEncodings_data()
@@ -747,7 +749,7 @@ void TestBookBrowser::chosenEncoding()
     QCOMPARE(book->pageTitles.size(), 1);
     config->setBookEncoding(name, QString());
     QVERIFY(config->allKeys(ConfigKeys::EncodingGroup).isEmpty());
-    book = std::make_unique<BookBrowser>(name);
+    book = ReadingSession::open(name);
     QCOMPARE(encodingName(book->textCodec), QStringLiteral("GBK"));
     QCOMPARE(book->textCodec, GbkBookCodec::instance());
     QCOMPARE(book->pageTitles.size(), 2);
@@ -772,7 +774,7 @@ void TestBookBrowser::missingFile()
     const QString name = QStringLiteral("gone");
     ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, name, path(name));
     MessageCapture capture;
-    BookBrowser book(name);
+    StoredBook book(name);
     QVERIFY(book.bookFile);
     QVERIFY(!book.textCodec);
     QVERIFY(book.pageTitles.isEmpty());
@@ -802,7 +804,7 @@ void TestBookBrowser::unreadableFile()
     const QString name = QStringLiteral("folder");
     QVERIFY(QDir(m_dir->path()).mkdir(name + QStringLiteral(".txt")));
     ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, name, path(name));
-    BookBrowser book(name);
+    StoredBook book(name);
     QVERIFY(book.bookFile);
     QVERIFY(!book.textCodec);
     QVERIFY(book.pageTitles.isEmpty());
@@ -881,6 +883,34 @@ void TestBookBrowser::reopen_data()
 
 // A paged book stands for a new one only while nothing a new one would read has changed; it
 // then has the stored page a new one would load, and its pages are those of a new one.
+// A book told its file and choices, with no recorder (as the book tool opens one), reads no
+// settings and writes none: its moves and the rule it settles on stay in memory.
+void TestBookBrowser::toldBookKeepsNothing()
+{
+    const QByteArray text = QStringLiteral("序\n正文 第一回 起\n甲\n正文 第二回 承\n乙\n").toUtf8();
+    QVERIFY(writeBook(QStringLiteral("told.txt"), text));
+    BookSource source;
+    source.name = QStringLiteral("told");
+    source.path = path(QStringLiteral("told"));
+    BookBrowser book(source);
+    QVERIFY(book.textCodec);
+    // A new book: the wider rule finds the labelled headings.
+    QCOMPARE(book.pageTitles.size(), 3);
+    QCOMPARE(book.headingRule, HeadingRule::Labels);
+    QVERIFY(book.moveNext());
+    QCOMPARE(book.currentPage, 1);
+    QVERIFY(!QFileInfo::exists(settingsFile()));
+
+    // Told it has a stored page, it opens there; the standard rule finds nothing in this book,
+    // so the wider one pages it as before.
+    source.hasPosition = true;
+    source.page = 1;
+    BookBrowser read(source);
+    QCOMPARE(read.currentPage, 1);
+    QCOMPARE(read.pageTitles, book.pageTitles);
+    QVERIFY(!QFileInfo::exists(settingsFile()));
+}
+
 void TestBookBrowser::reopen()
 {
     QFETCH(QString, change);
@@ -892,7 +922,7 @@ void TestBookBrowser::reopen()
     config->setCurrentBook(name);
     config->setBookPosition(name, 3);
     const int before = BookBrowserTestAccess::pagings();
-    BookBrowser book{QString()};
+    StoredBook book{QString()};
     QCOMPARE(BookBrowserTestAccess::pagings(), before + 1);
     QCOMPARE(book.pageTitles.size(), 10);
     QCOMPARE(book.currentPage, 3);
@@ -921,12 +951,12 @@ void TestBookBrowser::reopen()
     }
     file.close();
 
-    QCOMPARE(book.reopen(), kept);
+    QCOMPARE(ReadingSession::reopen(book), kept);
     QCOMPARE(BookBrowserTestAccess::pagings(), before + 1);
     if (!kept)
         return;
     QCOMPARE(book.currentPage, 7);
-    const BookBrowser fresh{QString()};
+    const StoredBook fresh{QString()};
     QCOMPARE(book.bookName, fresh.bookName);
     QCOMPARE(book.pageTitles, fresh.pageTitles);
     QCOMPARE(book.pagePositions, fresh.pagePositions);
@@ -973,7 +1003,7 @@ void TestBookBrowser::preparedPaging()
     config->setCurrentBook(change == QLatin1String("none") ? QString() : QStringLiteral("novel"));
 
     const int before = BookBrowserTestAccess::pagings();
-    BookBrowser::preparePaging();
+    ReadingSession::preparePaging();
     if (change == QLatin1String("grow")) {
         QFile file(path(QStringLiteral("novel")));
         QVERIFY(file.open(QIODevice::Append));
@@ -983,11 +1013,11 @@ void TestBookBrowser::preparedPaging()
     } else if (change == QLatin1String("encoding")) {
         config->setBookEncoding(QStringLiteral("novel"), QStringLiteral("GBK"));
     }
-    const BookBrowser book{QString()};
+    const StoredBook book{QString()};
     QCOMPARE(BookBrowserTestAccess::pagings(), before + pagings);
 
     // What paging now, without anything prepared, gives.
-    const BookBrowser fresh{QString()};
+    const StoredBook fresh{QString()};
     QCOMPARE(book.bookName, fresh.bookName);
     QCOMPARE(book.pageTitles, fresh.pageTitles);
     QCOMPARE(book.pagePositions, fresh.pagePositions);
@@ -1024,7 +1054,7 @@ void TestBookBrowser::preparedPagingEndedByABookThatStops()
     QVERIFY(writeBook(QStringLiteral("novel.txt"), tenPages()));
     config->setValue(ConfigKeys::LibraryGroup, name, path(name));
     config->setCurrentBook(name);
-    BookBrowser::preparePaging();
+    ReadingSession::preparePaging();
     QVERIFY(BookBrowserTestAccess::pagingPrepared());
 
     QString opened; // the current book
@@ -1039,7 +1069,7 @@ void TestBookBrowser::preparedPagingEndedByABookThatStops()
     else
         opened = QStringLiteral("ghost");
     MessageCapture capture; // a missing file is logged
-    const BookBrowser book{opened};
+    const StoredBook book{opened};
     QVERIFY(book.pageTitles.isEmpty()); // stopped before paging
     QVERIFY(!BookBrowserTestAccess::pagingPrepared());
 }

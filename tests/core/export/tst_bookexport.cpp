@@ -120,11 +120,11 @@ std::unique_ptr<BookBrowser> TestBookExport::open(const QString &name, const QBy
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return nullptr;
     file.close();
-    const QString bookName = QFileInfo(name).baseName();
-    ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, bookName, path(name));
-    if (!encoding.isEmpty())
-        ReaderConfig::Instance()->setBookEncoding(bookName, encoding);
-    return std::make_unique<BookBrowser>(bookName);
+    BookSource book;
+    book.name = QFileInfo(name).baseName();
+    book.path = path(name);
+    book.encoding = encoding;
+    return std::make_unique<BookBrowser>(book);
 }
 
 BookExport TestBookExport::source(const BookBrowser &book)

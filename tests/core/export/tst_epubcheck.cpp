@@ -174,10 +174,11 @@ void TestEpubCheck::initTestCase()
 QString TestEpubCheck::exportBook(const Book &given)
 {
     const QString name = QFileInfo(given.path).baseName();
-    ReaderConfig::Instance()->setValue(ConfigKeys::LibraryGroup, name, given.path);
-    if (!given.encoding.isEmpty())
-        ReaderConfig::Instance()->setBookEncoding(name, given.encoding);
-    BookBrowser browser(name);
+    BookSource book;
+    book.name = name;
+    book.path = given.path;
+    book.encoding = given.encoding;
+    BookBrowser browser(book);
     if (!browser.textCodec || browser.pageTitles.isEmpty())
         return QStringLiteral("the book could not be opened");
     BookExport source;

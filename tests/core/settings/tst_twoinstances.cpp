@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "core/book/bookbrowser.h"
+#include "storedbook.h"
 #include "core/settings/readerconfig.h"
 
 #include <cstring>
@@ -33,7 +34,7 @@ constexpr int FirstTwoDigitPage = 10;
 // key it added and, last, the page it ended on.
 int runWorker(const QString &book, int moves, bool sameSize)
 {
-    BookBrowser browser(book);
+    StoredBook browser(book);
     if (!browser.textCodec || browser.pageTitles.size() != Pages)
         return 2;
     ReaderConfig *config = ReaderConfig::Instance();

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include "core/book/bookbrowser.h"
+#include "storedbook.h"
 #include "gui/dialogs/bookcontents.h"
 #include "gui/dialogs/bookmarks.h"
 #include "gui/dialogs/shotcutsettings.h"
@@ -90,7 +91,7 @@ void LanguagesTest::dialogCaptions()
     m_fixture.addBook(QStringLiteral("novel"), WindowFixture::pagedBook(3), true);
     auto window = m_fixture.startWindow();
 
-    BookBrowser book{QString()};
+    StoredBook book{QString()};
     BookContents contents(&book, window.get());
     QCOMPARE(contents.title(), expected("View Book Contents", "目录", "目錄"));
 

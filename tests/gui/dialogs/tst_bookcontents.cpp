@@ -6,6 +6,7 @@
 #include <QTextBrowser>
 
 #include "core/book/bookbrowser.h"
+#include "storedbook.h"
 #include "gui/dialogs/bookcontents.h"
 #include "messagecapture.h"
 #include "unresolvedconnections.h"
@@ -69,7 +70,7 @@ void BookContentsTest::listsTitlesAndHighlightsCurrentPage()
 {
     QFETCH(int, page);
     addNovel(page);
-    BookBrowser book(QStringLiteral("novel"));
+    StoredBook book(QStringLiteral("novel"));
     QCOMPARE(book.pageTitles.size(), 5);
     BookContents dialog(&book, nullptr);
 
@@ -89,7 +90,7 @@ void BookContentsTest::listsTitlesAndHighlightsCurrentPage()
 void BookContentsTest::storedPageBeyondLastHighlightsNothing()
 {
     addNovel(9);
-    BookBrowser book(QStringLiteral("novel"));
+    StoredBook book(QStringLiteral("novel"));
     BookContents dialog(&book, nullptr);
     QListWidget *list = tocList(dialog);
     QCOMPARE(list->currentRow(), -1);
@@ -110,7 +111,7 @@ void BookContentsTest::storedPageBeyondLastHighlightsNothing()
 void BookContentsTest::highlightChangesOnlyThePreview()
 {
     addNovel(1);
-    BookBrowser book(QStringLiteral("novel"));
+    StoredBook book(QStringLiteral("novel"));
     BookContents dialog(&book, nullptr);
     tocList(dialog)->setCurrentRow(3);
     QVERIFY(preview(dialog)->toPlainText().contains(QLatin1String("page-4")));
@@ -122,7 +123,7 @@ void BookContentsTest::highlightChangesOnlyThePreview()
 void BookContentsTest::contentTakesTheHeight()
 {
     addNovel();
-    BookBrowser book(QStringLiteral("novel"));
+    StoredBook book(QStringLiteral("novel"));
     BookContents dialog(&book, nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -136,7 +137,7 @@ void BookContentsTest::contentTakesTheHeight()
 void BookContentsTest::doubleClickMovesBookAndAccepts()
 {
     addNovel(0);
-    BookBrowser book(QStringLiteral("novel"));
+    StoredBook book(QStringLiteral("novel"));
     BookContents dialog(&book, nullptr);
     QListWidget *list = tocList(dialog);
     emit list->itemDoubleClicked(list->item(3));
@@ -150,7 +151,7 @@ void BookContentsTest::storedViewContentsKeyCloses()
     addNovel(2);
     WindowFixture::setValue(ConfigKeys::ShotcutsGroup, QStringLiteral("viewcontents"),
                             QStringLiteral("Ctrl+T"));
-    BookBrowser book(QStringLiteral("novel"));
+    StoredBook book(QStringLiteral("novel"));
     BookContents dialog(&book, nullptr);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
@@ -166,7 +167,7 @@ void BookContentsTest::storedViewContentsKeyCloses()
 void BookContentsTest::noStoredKeyNoShortcut()
 {
     addNovel();
-    BookBrowser book(QStringLiteral("novel"));
+    StoredBook book(QStringLiteral("novel"));
     BookContents dialog(&book, nullptr);
     auto *close = dialog.findChild<QAction *>(QStringLiteral("closecontents"));
     QVERIFY(close);
@@ -178,7 +179,7 @@ void BookContentsTest::markupChapterPreviewsAsText()
 {
     m_fixture.addBook(QStringLiteral("markup"),
                       QByteArrayLiteral("<img src=x> hello\n第1章 起\n<b>bold</b>\n"), true);
-    BookBrowser book(QStringLiteral("markup"));
+    StoredBook book(QStringLiteral("markup"));
     QCOMPARE(book.pageTitles.size(), 2);
     BookContents dialog(&book, nullptr);
     // A preview reads on past its page's end, up to 800 bytes.
@@ -245,7 +246,7 @@ void BookContentsTest::everyConnectionResolves()
         QCOMPARE(unresolvedConnections(capture).size(), 1);
     }
     addNovel(1);
-    BookBrowser book(QStringLiteral("novel"));
+    StoredBook book(QStringLiteral("novel"));
     MessageCapture capture;
     BookContents dialog(&book, nullptr);
     QVERIFY2(unresolvedConnections(capture).isEmpty(),
