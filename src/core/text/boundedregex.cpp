@@ -112,13 +112,16 @@ bool CpuDeadline::hasExpired() const
 {
     if (m_deadline == std::numeric_limits<qint64>::max())
         return false;
+    if (m_expired)
+        return true;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const qint64 wall = qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
     if (m_lastLook != std::numeric_limits<qint64>::min() && wall - m_lastLook < 1000000)
         return false;
     m_lastLook = wall;
-    return threadNanoseconds() >= m_deadline;
+    m_expired = threadNanoseconds() >= m_deadline;
+    return m_expired;
 }
 
 CpuDeadline CpuDeadline::sooner(const CpuDeadline &a, const CpuDeadline &b)

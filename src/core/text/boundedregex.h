@@ -38,6 +38,8 @@ private:
     // Reading the thread's processor time is a system call: it is read again only once a
     // millisecond has passed on the (cheap) monotonic clock since the last reading.
     mutable qint64 m_lastLook = std::numeric_limits<qint64>::min();
+    // Once passed, a deadline stays passed, however soon it is looked at again.
+    mutable bool m_expired = false;
 };
 
 class BoundedRegex

@@ -139,6 +139,15 @@ void TestBoundedRegex::expiredDeadlineStopsAtOnce()
     budget.deadline = CpuDeadline(0);
     QCOMPARE(regex.match(QStringLiteral("x"), 0, &match, budget), BoundedRegex::Outcome::Stopped);
     QCOMPARE(match.stopReason, BoundedRegex::StopReason::Deadline);
+
+    // The clock is read at most once a millisecond; a deadline already seen passed must not
+    // read as open again in between (a page's cleaning ran its next rule after the page's
+    // budget was spent).
+    const CpuDeadline passed(0);
+    QVERIFY(passed.hasExpired());
+    QVERIFY(passed.hasExpired());
+    budget.deadline = passed;
+    QCOMPARE(regex.match(QStringLiteral("x"), 0, &match, budget), BoundedRegex::Outcome::Stopped);
 }
 
 void TestBoundedRegex::startOptionsStayFirst()
