@@ -10,10 +10,8 @@
 #include <QTextCodec>
 
 #include "core/book/bookbrowser.h"
-#include "core/chapters/chaptercutter.h"
 #include "core/chapters/chapterrule.h"
-#include "core/chapters/chapterrulepicker.h"
-#include "core/chapters/rulepager.h"
+#include "core/chapters/headingchoice.h"
 #include "core/settings/chapterrulestore.h"
 #include "core/cleaning/cleaningrulesjson.h"
 #include "core/cleaning/textcleaner.h"
@@ -170,10 +168,10 @@ bool toNumber(const QString &text, int *number)
 // option or value. Options come before the command.
 struct Choices {
     QString encoding;
+    // The key of the rule asked for; empty: the book engine picks one, as for a new book.
     QString headings;
-    // Any other rule asked for: paged by it instead of the book engine's own choice.
-    bool ruleGiven = false;
-    ChapterRule rule;
+    // The rules it is looked up in: the built-ins, and the user's once one of them is asked for.
+    QList<ChapterRule> rules;
     int chapterLimit = ChapterRuleKeys::DefaultChapterLimit;
     // A JSON file of cleaning rules, applied to the text of "page", "preview" and "epub".
     QString cleanRules;
@@ -184,8 +182,9 @@ struct Choices {
 // one of the user's by its key or name, read from the user's own settings without writing them.
 bool chooseRule(const QString &name, Choices *choices)
 {
-    bool found = false;
-    ChapterRule rule = ChapterRule::builtIn(name, &found);
+    bool builtIn = false;
+    ChapterRule rule = ChapterRule::builtIn(name, &builtIn);
+    bool found = builtIn;
     if (!found) {
         const QSettings settings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
         QList<ChapterRule> own;
@@ -203,56 +202,14 @@ bool chooseRule(const QString &name, Choices *choices)
     }
     if (!found)
         return false;
-    if (rule.usesHeadingScanner()) {
-        choices->headings = rule.key; // stored for the book as the reader stores it
-    } else {
-        choices->rule = rule;
-        choices->ruleGiven = true;
+    if (!builtIn) {
+        if (rule.key.isEmpty())
+            rule.key = ChapterRule::userKey(0);
+        choices->rules = ChapterRule::builtIns();
+        choices->rules.append(rule);
     }
+    choices->headings = rule.key;
     return true;
-}
-
-// The pages by the rule asked for, or else by the rule a new book gets (picked among the
-// built-ins by their score on the start of the book), then with the long chapters cut. Says on
-// standard error which rule it was; a rule that is stopped leaves the book engine's pages.
-void pageByRule(BookBrowser &book, const QString &path, const Choices &choices)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const ChapterRule engineRule =
-        ChapterRule::builtIn(book.headingRule == HeadingRule::Labels ? ChapterRule::LabelsKey
-                                                                     : ChapterRule::StandardKey);
-    ChapterRule rule = engineRule;
-    const char *how = "chosen";
-    if (choices.ruleGiven) {
-        rule = choices.rule;
-    } else if (choices.headings.isEmpty()) {
-        how = "picked";
-        const RuleChoice choice =
-            ChapterRulePicker::pick(file, book.textCodec, book.bookName, ChapterRule::builtIns());
-        if (!choice.standardFamily)
-            rule = ChapterRule::builtIn(choice.key);
-    }
-    ChapterPages pages;
-    pages.titles = book.pageTitles;
-    pages.positions = book.pagePositions;
-    if (!rule.usesHeadingScanner()) {
-        QString reason;
-        const ChapterPages byRule = RulePager::pageBook(file, book.textCodec, book.bookName, rule,
-                                                        RulePager::defaultOptions(), &reason);
-        if (byRule.titles.isEmpty()) {
-            std::fprintf(stderr, "quorvel-bramoli-book: %s\n", reason.toLocal8Bit().constData());
-            rule = engineRule;
-        } else {
-            pages = byRule;
-        }
-    }
-    pages = ChapterCutter::cut(pages, file, book.textCodec, book.bookName, choices.chapterLimit);
-    book.pageTitles = pages.titles;
-    book.pagePositions = pages.positions;
-    std::fprintf(stderr, "quorvel-bramoli-book: headings: %s (%s)\n",
-                 rule.key.toLocal8Bit().constData(), how);
 }
 
 bool takeOptions(QStringList &args, Choices *choices)
@@ -449,12 +406,22 @@ int main(int argc, char *argv[])
     source.name = name;
     source.path = path;
     source.encoding = choices.encoding;
-    source.headings = choices.headings;
+    if (!choices.headings.isEmpty())
+        source.headings = HeadingChoice{choices.headings, choices.chapterLimit}.value();
+    source.rules = choices.rules;
+    source.chapterLimit = choices.chapterLimit;
     BookBrowser book{source};
 
     const bool opened = book.textCodec && !book.pageTitles.isEmpty();
-    if (opened)
-        pageByRule(book, path, choices);
+    if (opened) {
+        // Which rule paged the book, on standard error so that the table stays as it is.
+        if (!book.pagingProblem.isEmpty())
+            std::fprintf(stderr, "quorvel-bramoli-book: %s\n",
+                         book.pagingProblem.toLocal8Bit().constData());
+        std::fprintf(stderr, "quorvel-bramoli-book: headings: %s (%s)\n",
+                     book.headingKey.toLocal8Bit().constData(),
+                     choices.headings.isEmpty() ? "picked" : "chosen");
+    }
     if (command == QLatin1String("toc"))
         writeTableOfContents(book);
     int code = Opened;

@@ -7,9 +7,12 @@
 #include <QObject>
 #include <QTextCodec>
 
+#include "core/chapters/chaptercutter.h"
+#include "core/chapters/chapterrulepicker.h"
 #include "core/chapters/headingchoice.h"
 #include "core/chapters/headingrules.h"
 #include "core/chapters/headingscanner.h"
+#include "core/chapters/rulepager.h"
 #include "core/encoding/bookencoding.h"
 
 #include <algorithm>
@@ -69,6 +72,24 @@ std::unique_ptr<PreparedPaging> &preparedPaging()
     return prepared;
 }
 
+QList<ChapterRule> knownRules(const BookSource &source)
+{
+    return source.rules.isEmpty() ? ChapterRule::builtIns() : source.rules;
+}
+
+bool findRule(const QList<ChapterRule> &rules, const QString &key, ChapterRule *rule)
+{
+    for (const ChapterRule &r : rules) {
+        if (r.key == key) {
+            *rule = r;
+            return true;
+        }
+    }
+    bool found = false;
+    *rule = ChapterRule::builtIn(key, &found);
+    return found;
+}
+
 } // namespace
 
 BookBrowser::BookBrowser(const BookSource &source, BookRecorder *recorder)
@@ -109,8 +130,12 @@ bool BookBrowser::reopen(const BookSource &source)
     // An encoding or a heading rule chosen since would give other pages.
     if (GetChosenTextCodec(bookFile->fileName(), source.encoding, 100) != textCodec)
         return false;
-    const bool labels = source.headings == headingRuleName(HeadingRule::Labels);
-    if ((headingRule == HeadingRule::Labels) != labels)
+    if (source.headings != m_choiceValue || source.corrections.toValue() != m_correctionsValue)
+        return false;
+    // A rule of the user's edited since.
+    ChapterRule rule;
+    if (!m_rulePattern.isNull() &&
+        (!findRule(knownRules(source), headingKey, &rule) || rule.pattern != m_rulePattern))
         return false;
     _loadPosition(source);
     return true;
@@ -162,28 +187,129 @@ void BookBrowser::_bookPaging(const QString &fileName, const QString &encoding)
 // The rule stored for the book, or else the standard one, unless the wider one (headings behind
 // a label too) finds headings where the standard one finds none, or finds more in a book that
 // has no reading position yet: neither way can a stored page or bookmark change its meaning.
-// A book paged by the wider rule this way keeps it: the rule is recorded.
-void BookBrowser::_pageByHeadingRule(const BookSource &source)
+// Returns whether the wider one was taken that way (it is to be recorded for the book).
+bool BookBrowser::_pageByScan(const BookSource &source)
 {
     const int first = pageTitles.size();
     const HeadingRule rule = firstHeadingRule(source.headings, source.hasPosition);
     bool labelled = _scanBook(rule);
     if (isStoredHeadingRule(source.headings)) {
         headingRule = rule;
-        return;
+        return false;
     }
     if (rule == HeadingRule::Standard) { // a book with a reading position
         if (pageTitles.size() > first)
-            return;
+            return false;
         labelled = _scanBook(HeadingRule::Labels);
     }
     // The wider rule finds every heading the standard one finds, and a title is the line the
     // standard test is given: when every title passed that test, they are the standard pages.
     if (!labelled)
-        return;
+        return false;
     headingRule = HeadingRule::Labels;
-    if (m_recorder)
-        m_recorder->recordHeadings(bookName, headingRuleName(HeadingRule::Labels));
+    return true;
+}
+
+// The pages by a rule other than the heading scan's; false (the pages untouched) when it finds
+// nothing or is stopped, which pagingProblem then tells.
+bool BookBrowser::_pageByRule(const ChapterRule &rule)
+{
+    QString reason;
+    const ChapterPages pages = RulePager::pageBook(*bookFile, textCodec, bookName, rule,
+                                                   RulePager::defaultOptions(), &reason);
+    bookFile->seek(0);
+    if (pages.titles.isEmpty()) {
+        if (!reason.isEmpty())
+            pagingProblem = reason;
+        return false;
+    }
+    pageTitles = pages.titles;
+    pagePositions = pages.positions;
+    headingKey = rule.key;
+    m_rulePattern = rule.pattern;
+    return true;
+}
+
+// Pages the book by the rule stored for it; a new book (nothing stored, no reading position)
+// by the rule that scores best on its start among those switched on, with its long chapters
+// cut. What a new book was paged by is recorded, when it is not what the standard rule alone
+// gives, so that its pages never shift afterwards; a stored page or bookmark keeps its meaning
+// either way. The user's corrections of the headings come last.
+void BookBrowser::_pageByHeadingRule(const BookSource &source)
+{
+    const HeadingChoice stored = HeadingChoice::parse(source.headings);
+    const bool isNew = source.headings.isEmpty() && !source.hasPosition;
+    const bool storedScan = isStoredHeadingRule(stored.ruleKey);
+    m_choiceValue = source.headings;
+    ChapterRule rule;
+    bool record = false;
+    const bool known = !stored.ruleKey.isEmpty() && !storedScan &&
+                       findRule(knownRules(source), stored.ruleKey, &rule) &&
+                       !rule.usesHeadingScanner();
+    if (known) {
+        // A rule of its own; one that finds nothing (or is stopped) leaves the book as the
+        // standard scan pages a book that is being read, and the choice stays stored.
+        if (!_pageByRule(rule)) {
+            BookSource read = source;
+            read.headings.clear();
+            read.hasPosition = true;
+            _pageByScan(read);
+            headingKey = headingRuleName(headingRule);
+        }
+    } else {
+        record = _pageByScan(source);
+        headingKey = headingRuleName(headingRule);
+        if (isNew) {
+            QList<ChapterRule> enabled;
+            for (const ChapterRule &r : knownRules(source)) {
+                if (r.enabled)
+                    enabled.append(r);
+            }
+            const RuleChoice choice =
+                ChapterRulePicker::pick(*bookFile, textCodec, bookName, enabled);
+            bookFile->seek(0);
+            if (!choice.standardFamily && findRule(enabled, choice.key, &rule)) {
+                const QList<QString> titles = pageTitles;
+                const QList<qint64> positions = pagePositions;
+                if (_pageByRule(rule)) {
+                    record = true;
+                } else {
+                    pageTitles = titles;
+                    pagePositions = positions;
+                }
+            }
+        }
+    }
+    int limit = isNew ? source.chapterLimit : stored.chapterLimit;
+    if (limit > 0) {
+        ChapterPages pages;
+        pages.titles = pageTitles;
+        pages.positions = pagePositions;
+        pages = ChapterCutter::cut(pages, *bookFile, textCodec, bookName, limit);
+        bookFile->seek(0);
+        if (pages.positions == pagePositions) {
+            limit = isNew ? 0 : limit;
+        } else {
+            pageTitles = pages.titles;
+            pagePositions = pages.positions;
+            record = record || isNew;
+        }
+    }
+    if (record) {
+        m_choiceValue = HeadingChoice{headingKey, isNew ? limit : stored.chapterLimit}.value();
+        if (m_recorder)
+            m_recorder->recordHeadings(bookName, m_choiceValue);
+    }
+    m_correctionsValue = source.corrections.toValue();
+    if (!source.corrections.isEmpty()) {
+        ChapterPages pages;
+        pages.titles = pageTitles;
+        pages.positions = pagePositions;
+        pages = source.corrections.apply(pages, *bookFile, textCodec, bookName);
+        bookFile->seek(0);
+        pageTitles = pages.titles;
+        pagePositions = pages.positions;
+    }
 }
 
 // The book's headings by `rule`, from the paging prepared for it when that one fits.

@@ -57,14 +57,21 @@ public:
     // or below 0 in an edited settings file), where the page reads are empty; it is never the
     // largest int, so currentPage + 1, the number shown for it, always fits.
     int currentPage = 0;
-    // The rule the pages were found by.
+    // The rule the pages were found by: the heading scan's, and the key of any rule (a built-in
+    // or one of the user's, ChapterRule::key).
     HeadingRule headingRule = HeadingRule::Standard;
+    QString headingKey;
+    // Why the rule stored or picked for the book gave no pages (it was stopped on some line), in
+    // the user's language; empty when it did.
+    QString pagingProblem;
 
 private:
     friend struct BookBrowserTestAccess;
 
     void _bookPaging(const QString &fileName, const QString &encoding);
     void _pageByHeadingRule(const BookSource &source);
+    bool _pageByScan(const BookSource &source);
+    bool _pageByRule(const ChapterRule &rule);
     qint64 _getPageLength(int index) const;
     bool _fileAvailable() const;
     void _logMissingFile() const;
@@ -98,4 +105,9 @@ private:
     qint64 m_pagedSize = -1;
     QDateTime m_pagedModified;
     BookRecorder *m_recorder = nullptr;
+    // What the pages were made by, for reopen(): the choice as stored (or recorded), the
+    // corrections (HeadingCorrections::toValue) and the expression of a rule of its own.
+    QString m_choiceValue;
+    QString m_correctionsValue;
+    QString m_rulePattern;
 };

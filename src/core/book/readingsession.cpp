@@ -2,6 +2,7 @@
 #include "core/book/readingsession.h"
 
 #include "core/book/bookbrowser.h"
+#include "core/settings/chapterrulestore.h"
 #include "core/settings/readerconfig.h"
 
 ReadingSession &ReadingSession::instance()
@@ -22,6 +23,10 @@ BookSource ReadingSession::source(const QString &name)
     source.headings = config->bookHeadings(source.name);
     source.hasPosition = config->hasBookPosition(source.name);
     source.page = config->bookPosition(source.name);
+    const ChapterRuleStore rules(config);
+    source.rules = rules.rules();
+    source.chapterLimit = rules.chapterLimit();
+    source.corrections = rules.corrections(source.name);
     return source;
 }
 

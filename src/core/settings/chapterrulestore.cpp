@@ -325,25 +325,3 @@ void ChapterRuleStore::setCorrections(const QString &book,
     else
         config()->setValue(ChapterRuleKeys::CorrectionsGroup, book, corrections.toValue());
 }
-
-ChapterRuleStore::BookChoice ChapterRuleStore::parseChoice(const QString &value)
-{
-    BookChoice choice;
-    const int separator = value.lastIndexOf(QLatin1Char(';'));
-    if (separator < 0) {
-        choice.ruleKey = value;
-        return choice;
-    }
-    choice.ruleKey = value.left(separator);
-    bool ok = false;
-    const int limit = value.midRef(separator + 1).toInt(&ok);
-    choice.chapterLimit = ok && limit > 0 ? limit : 0;
-    return choice;
-}
-
-QString ChapterRuleStore::choiceValue(const BookChoice &choice)
-{
-    if (choice.chapterLimit <= 0)
-        return choice.ruleKey;
-    return choice.ruleKey + QLatin1Char(';') + QString::number(choice.chapterLimit);
-}

@@ -74,17 +74,6 @@ public:
     HeadingCorrections corrections(const QString &book) const;
     void setCorrections(const QString &book, const HeadingCorrections &corrections) const;
 
-    // The rule a book is paged by, as its key in the settings group "Headings" holds it: the
-    // rule's key, and for books first paged with the chapter cutting the limit they were cut at
-    // after a ';' ("numerals;50000"). "standard" and "labels" alone are the values books paged
-    // before the cutting have: their pages are never cut.
-    struct BookChoice {
-        QString ruleKey;
-        int chapterLimit = 0;
-    };
-    static BookChoice parseChoice(const QString &value);
-    static QString choiceValue(const BookChoice &choice);
-
 private:
     const ReaderConfig *config() const;
     QList<ChapterRule> storedRules(bool *readable) const;

@@ -13,6 +13,7 @@
 #include "messagecapture.h"
 #include "core/encoding/bookencoding.h"
 #include "core/encoding/gbkbookcodec.h"
+#include "core/settings/chapterrulestore.h"
 #include "core/settings/readerconfig.h"
 
 #include <cmath>
@@ -85,6 +86,8 @@ private slots:
 
     void headingRule_data();
     void headingRule();
+    void chapterRules_data();
+    void chapterRules();
     void otherEncodings_data();
     void otherEncodings();
     void gb18030TextInAGbkBook();
@@ -175,6 +178,89 @@ bool TestBookBrowser::writeBook(const QString &fileName, const QByteArray &bytes
 {
     QFile file(m_dir->filePath(fileName));
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Books in other heading styles than the standard one's: a new book gets the rule that scores
+// best, its long chapters cut, and keeps both; a stored rule holds; the user's corrections come
+// on top. Opened again with a position, the book has the same pages.
+void TestBookBrowser::chapterRules_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("storedRule");
+    QTest::addColumn<QString>("corrections");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("ruleAfter");
+
+    const QString filler = QString(400, QChar(0x96e8)) + QLatin1Char('\n');
+    const auto book = [&filler](const QStringList &headings) {
+        QString text = QStringLiteral("书名\n");
+        for (const QString &heading : headings)
+            text += heading + QLatin1Char('\n') + filler + filler;
+        return text.toUtf8();
+    };
+    QStringList numerals;
+    for (const char16_t *n : {u"一〇一", u"一〇二", u"一〇三", u"一〇四", u"一〇五", u"一〇六"})
+        numerals << QStringLiteral("第%1回 雪夜").arg(QString::fromUtf16(n));
+    QStringList english;
+    for (int i = 1; i <= 6; ++i)
+        english << QStringLiteral("Chapter %1 Snow").arg(i);
+
+    QTest::newRow("new book, wider numerals")
+        << book(numerals) << QString() << QString() << numerals << QStringLiteral("numerals");
+    QTest::newRow("new book, Chapter N")
+        << book(english) << QString() << QString() << english << QStringLiteral("english");
+    // 120,000 characters and no heading: cut in three, titled by the book's name.
+    QTest::newRow("new book without headings, cut")
+        << filler.repeated(300).toUtf8() << QString() << QString()
+        << QStringList{QStringLiteral("rules (2)"), QStringLiteral("rules (3)")}
+        << QStringLiteral("standard;50000");
+    QTest::newRow("stored rule holds") << book(english) << QStringLiteral("english") << QString()
+                                       << english << QStringLiteral("english");
+    // A stored rule that finds nothing here: the standard pages, the choice kept.
+    QTest::newRow("stored rule finds nothing")
+        << book(english) << QStringLiteral("brackets") << QString() << QStringList()
+        << QStringLiteral("brackets");
+    // The second heading taken back, a line of the first chapter made one (byte 5 + the first
+    // heading's line).
+    const QByteArray bytes = book(english);
+    const qint64 second = bytes.indexOf("Chapter 2");
+    const qint64 line = bytes.indexOf('\n', bytes.indexOf("Chapter 1")) + 1;
+    QTest::newRow("corrections on top")
+        << bytes << QStringLiteral("english")
+        << QStringLiteral("+%1 -%2").arg(line).arg(second)
+        << QStringList{english.at(0), QString(59, QChar(0x96e8)) + QChar(0x2026)} + english.mid(2)
+        << QStringLiteral("english");
+}
+
+void TestBookBrowser::chapterRules()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, storedRule);
+    QFETCH(QString, corrections);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, ruleAfter);
+    const QString name = QStringLiteral("rules");
+    ReaderConfig *config = ReaderConfig::Instance();
+    if (!storedRule.isEmpty()) {
+        config->setBookPosition(name, 1);
+        config->setValue(ConfigKeys::HeadingsGroup, name, storedRule);
+    }
+    const ChapterRuleStore store(config);
+    store.setCorrections(name, HeadingCorrections::fromValue(corrections));
+
+    const auto book = open(name, bytes);
+    QVERIFY(book);
+    QCOMPARE(QStringList(book->pageTitles), QStringList{QStringLiteral("First Page")} + titles);
+    QCOMPARE(config->bookHeadings(name), ruleAfter);
+    QVERIFY(book->pagingProblem.isEmpty());
+    QVERIFY(ReadingSession::reopen(*book) || config->currentBook() != name);
+    config->setBookPosition(name, 1);
+    QCOMPARE(StoredBook(name).pageTitles, book->pageTitles);
+    // Other corrections make other pages: the book may not stand for itself any more.
+    config->setCurrentBook(name);
+    QVERIFY(ReadingSession::reopen(*book));
+    store.setCorrections(name, HeadingCorrections::fromValue(QStringLiteral("+1")));
+    QVERIFY(!ReadingSession::reopen(*book));
 }
 
 void TestBookBrowser::paging_data()

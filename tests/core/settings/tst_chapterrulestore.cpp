@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "core/chapters/headingchoice.h"
 #include "core/settings/chapterrulestore.h"
 #include "core/settings/readerconfig.h"
 
@@ -303,11 +304,11 @@ void TestChapterRuleStore::bookChoice()
     QFETCH(QString, value);
     QFETCH(QString, key);
     QFETCH(int, limit);
-    const ChapterRuleStore::BookChoice choice = ChapterRuleStore::parseChoice(value);
+    const HeadingChoice choice = HeadingChoice::parse(value);
     QCOMPARE(choice.ruleKey, key);
     QCOMPARE(choice.chapterLimit, limit);
     if (limit > 0 || !value.contains(QLatin1Char(';')))
-        QCOMPARE(ChapterRuleStore::choiceValue(choice), value);
+        QCOMPARE(choice.value(), value);
 }
 
 // A stored list that cannot be read lists no rules, and an import does not write over it.
