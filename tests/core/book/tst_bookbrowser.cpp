@@ -226,8 +226,7 @@ void TestBookBrowser::chapterRules_data()
     const qint64 second = bytes.indexOf("Chapter 2");
     const qint64 line = bytes.indexOf('\n', bytes.indexOf("Chapter 1")) + 1;
     QTest::newRow("corrections on top")
-        << bytes << QStringLiteral("english")
-        << QStringLiteral("+%1 -%2").arg(line).arg(second)
+        << bytes << QStringLiteral("english") << QStringLiteral("+%1 -%2").arg(line).arg(second)
         << QStringList{english.at(0), QString(59, QChar(0x96e8)) + QChar(0x2026)} + english.mid(2)
         << QStringLiteral("english");
 }
