@@ -2,9 +2,9 @@
 // Showing a page with text cleaning on: a page of 20,000 characters cleaned by 30 enabled rules
 // (ten of them regular expressions) and shown by the page view given them (TextContent::
 // setCleaner, then setText and the layout of its document), against the same page shown by a
-// view with no rules, in the same run. The page
-// carries the notices download sites add, so the rules have work to do. Also printed: the
-// cleaning alone, and the paragraph typesetting with every option on.
+// view with no rules, in the same run. The page carries the notices download sites add, so the
+// rules have work to do. Also printed: the page shown with the rules, every typesetting option
+// and a text column; the cleaning alone, and the paragraph typesetting alone.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QTextDocument>

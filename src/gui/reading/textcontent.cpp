@@ -696,3 +696,15 @@ void TextContent::selectMatch(int offset, int length, const QStringList &shownFo
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(bar->value() + rect.top() - wanted);
 }
+
+bool TextContent::selectedRange(int *offset, int *length) const
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return false;
+    const int start = m_page.writtenOffset(m_document.shownOffsetAt(cursor.selectionStart()));
+    const int end = m_page.writtenOffset(m_document.shownOffsetAt(cursor.selectionEnd()));
+    *offset = start;
+    *length = qMax(0, end - start);
+    return true;
+}

@@ -82,6 +82,10 @@ public:
     // In another script the match is looked for on its line as any of `shownForms` (the forms
     // it may take there), nearest to where it stood; failing that the same place is selected.
     void selectMatch(int offset, int length, const QStringList &shownForms);
+    // The text selected in the view as a place in the page as written: from `*offset`,
+    // `*length` characters (what a rule put there stands for what it replaced). False, and
+    // nothing changed, when nothing is selected.
+    bool selectedRange(int *offset, int *length) const;
 
 signals:
     // Around every change of the page text (not of the page's look).

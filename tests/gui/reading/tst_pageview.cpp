@@ -181,26 +181,31 @@ void TestPageView::placesKeptAroundRemovedLines_data()
 {
     QTest::addColumn<Typesetting::Options>("options");
     QTest::addColumn<int>("script");
+    QTest::addColumn<int>("column");
     Typesetting::Options options;
-    QTest::newRow("as written") << options << int(TextScript::AsWritten);
-    QTest::newRow("traditional") << options << int(TextScript::Traditional);
+    QTest::newRow("as written") << options << int(TextScript::AsWritten) << 0;
+    QTest::newRow("traditional") << options << int(TextScript::Traditional) << 0;
+    QTest::newRow("in a column") << options << int(TextScript::AsWritten) << 12;
     options.indent = Typesetting::Indent::TwoFullWidth;
-    QTest::newRow("two full-width spaces") << options << int(TextScript::AsWritten);
+    QTest::newRow("two full-width spaces") << options << int(TextScript::AsWritten) << 0;
     options.blankLines = Typesetting::BlankLines::Collapse;
-    QTest::newRow("indent, blank lines collapsed") << options << int(TextScript::AsWritten);
+    QTest::newRow("indent, blank lines collapsed") << options << int(TextScript::AsWritten) << 0;
     options.blankLines = Typesetting::BlankLines::Remove;
     options.joinWrappedLines = true;
     QTest::newRow("indent, blank lines removed, lines joined")
-        << options << int(TextScript::Traditional);
+        << options << int(TextScript::Traditional) << 0;
+    QTest::newRow("every option, in a column") << options << int(TextScript::Traditional) << 12;
 }
 
 void TestPageView::placesKeptAroundRemovedLines()
 {
     QFETCH(Typesetting::Options, options);
     QFETCH(int, script);
+    QFETCH(int, column);
     const QString text = longPage();
     TextContent view;
     view.resize(500, 300);
+    view.setColumnWidth(column);
     view.setChineseScript(TextScript::Script(script));
     view.setTypesetting(options);
     view.setCleaner(noticeCleaner());
@@ -233,6 +238,16 @@ void TestPageView::matchAfterRemovedLineSelected()
     const QString word = QStringLiteral("line-147");
     view.selectMatch(text.indexOf(word), word.size(), {word});
     QCOMPARE(view.textCursor().selectedText(), word);
+    // And what is selected is that place as written.
+    int offset = -1;
+    int length = -1;
+    QVERIFY(view.selectedRange(&offset, &length));
+    QCOMPARE(text.mid(offset, length), word);
+    QTextCursor none = view.textCursor();
+    none.clearSelection();
+    view.setTextCursor(none);
+    QVERIFY(!view.selectedRange(&offset, &length));
+    QCOMPARE(text.mid(offset, length), word);
 }
 
 // Indents, blank lines and wrapped lines as the options say, on the page as cleaned; the
