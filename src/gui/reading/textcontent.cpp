@@ -583,30 +583,34 @@ void TextContent::setColumnWidth(int characters)
 void TextContent::_updateColumn()
 {
     m_columnCheckPending = false;
-    if (m_column.characters() == TypesettingKeys::ColumnWidthOff && m_columnMargin == 0)
-        return;
+    const int place = m_placeBeforeResize;
+    m_placeBeforeResize = -1;
     const int margin = m_column.sideMargin(viewport()->width(), document()->documentMargin(),
                                            ParagraphSideMargin, _bodyDeclarations(), viewport());
-    if (margin != m_columnMargin)
-        _relayKeepingPlace(m_page);
+    if (margin == m_columnMargin)
+        return;
+    _show(m_page);
+    refresh();
+    if (place >= 0)
+        scrollToOffset(place);
 }
 
 void TextContent::resizeEvent(QResizeEvent *event)
 {
-    QTextEdit::resizeEvent(event);
-    _updateColumn();
-}
-
-bool TextContent::viewportEvent(QEvent *event)
-{
-    // The viewport also changes width when the scroll bar comes or goes, in the middle of the
-    // editor's own layout: the column follows once that is through.
-    if (event->type() == QEvent::Resize && !m_columnCheckPending &&
-        m_column.characters() != TypesettingKeys::ColumnWidthOff) {
-        m_columnCheckPending = true;
-        QTimer::singleShot(0, this, [this] { _updateColumn(); });
+    // Resizes of the viewport come here too, also when the scroll bar comes or goes in the
+    // middle of the editor's own layout: the column follows once that is through, once for a
+    // run of them, with the line that was at the top before them still there.
+    const bool column =
+        m_column.characters() != TypesettingKeys::ColumnWidthOff || m_columnMargin != 0;
+    if (column) {
+        if (m_placeBeforeResize < 0 && verticalScrollBar()->value() > 0)
+            m_placeBeforeResize = firstVisibleOffset();
+        if (!m_columnCheckPending) {
+            m_columnCheckPending = true;
+            QTimer::singleShot(0, this, [this] { _updateColumn(); });
+        }
     }
-    return QTextEdit::viewportEvent(event);
+    QTextEdit::resizeEvent(event);
 }
 
 // ---- Places in the page ----

@@ -133,7 +133,6 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    bool viewportEvent(QEvent *event) override;
 
 private slots:
     void _customContextMenuRequested(const QPoint &pos);
@@ -167,6 +166,7 @@ private:
     TextColumn m_column;
     int m_columnMargin = 0;
     bool m_columnCheckPending = false;
+    int m_placeBeforeResize = -1;
     PageText m_page;
     PageDocument m_document;
     std::shared_ptr<PreparedText> m_prepared;

@@ -212,6 +212,7 @@ void TestPageView::placesKeptAroundRemovedLines()
     view.setText(text);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY(column == 0 || view.columnMargin() > 0);
     QVERIFY(!shownDocument(view).contains(QString::fromUtf16(u"首发")));
 
     // Lines 6 and 7 stand around the first notice, 146 and 147 around a later one.
@@ -338,13 +339,31 @@ void TestPageView::columnFollowsViewAndFont()
     view.setText(line);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY(view.columnMargin() > 50);
     const int wide = view.columnMargin();
-    QVERIFY(wide > 50);
 
     view.resize(400, 400);
     QTRY_COMPARE(view.columnMargin(), 0);
     view.resize(1400, 400);
     QTRY_COMPARE(view.columnMargin(), wide);
+
+    // The line at the top stays there when the column changes with the view.
+    const QString text = longPage();
+    view.setText(text);
+    const int place =
+        text.lastIndexOf(QLatin1Char('\n'), text.indexOf(QStringLiteral("line-150"))) + 1;
+    view.scrollToOffset(place);
+    QCOMPARE(view.firstVisibleOffset(), place);
+    view.resize(700, 400);
+    QTRY_VERIFY(view.columnMargin() < wide);
+    QCOMPARE(view.firstVisibleOffset(), place);
+    view.setColumnWidth(20);
+    QCOMPARE(view.firstVisibleOffset(), place);
+    view.resize(1400, 400);
+    QTRY_VERIFY(view.columnMargin() > wide); // a narrower column
+    QCOMPARE(view.firstVisibleOffset(), place);
+    view.setColumnWidth(30);
+    view.setText(line);
 
     view.setFontPointSize(18);
     QVERIFY(view.columnMargin() < wide);
@@ -385,8 +404,8 @@ void TestPageView::marginsTakeThePageBackground()
     view.setText(QString(100, QChar(0x6C49)) + QStringLiteral("\nshort\n"));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTRY_VERIFY(view.columnMargin() > 100);
     const int margin = view.columnMargin();
-    QVERIFY(margin > 100);
     // The whole view, so that a band outside its viewport would show as well.
     const QImage image = view.grab().toImage();
     const int ratio = qRound(view.devicePixelRatioF());
