@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -385,18 +386,32 @@ void TestPageView::marginsTakeThePageBackground_data()
 {
     QTest::addColumn<bool>("dark");
     QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("imageColour");
     QTest::addColumn<QColor>("expected");
-    QTest::newRow("dark mode") << true << QColor(250, 250, 250) << QColor(50, 60, 50);
-    QTest::newRow("chosen colour") << false << QColor(10, 20, 30) << QColor(10, 20, 30);
-    QTest::newRow("default colour") << false << QColor() << QColor(204, 250, 226);
+    const QColor none;
+    QTest::newRow("dark mode") << true << QColor(250, 250, 250) << none << QColor(50, 60, 50);
+    QTest::newRow("chosen colour") << false << QColor(10, 20, 30) << none << QColor(10, 20, 30);
+    QTest::newRow("default colour") << false << none << none << QColor(204, 250, 226);
+    QTest::newRow("background image")
+        << false << QColor(10, 20, 30) << QColor(90, 40, 120) << QColor(90, 40, 120);
 }
 
 void TestPageView::marginsTakeThePageBackground()
 {
     QFETCH(bool, dark);
     QFETCH(QColor, background);
+    QFETCH(QColor, imageColour);
     QFETCH(QColor, expected);
+    QTemporaryDir dir;
     TextContent view;
+    if (imageColour.isValid()) {
+        // An image of one colour: whatever part of it lands in a margin shows that colour.
+        QImage tile(16, 16, QImage::Format_RGB32);
+        tile.fill(imageColour);
+        const QString path = dir.filePath(QStringLiteral("tile.png"));
+        QVERIFY(tile.save(path));
+        view.setBackgroundImage(path);
+    }
     view.resize(1200, 300);
     view.setBackgroundColor(background);
     view.setDarkMode(dark);
