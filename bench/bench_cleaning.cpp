@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Showing a page with text cleaning on: a page of 20,000 characters cleaned by 30 enabled rules
-// (ten of them regular expressions) and shown by the page view (TextContent::setText and the
-// layout of its document), against the same page shown with no rules, in the same run. The page
-// carries the notices download sites add, so the rules have work to do. Also printed: the
-// cleaning alone, and the paragraph typesetting with every option on.
+// (ten of them regular expressions) and shown by the page view given them (TextContent::
+// setCleaner, then setText and the layout of its document), against the same page shown by a
+// view with no rules, in the same run. The page carries the notices download sites add, so the
+// rules have work to do. Also printed: the page shown with the rules, every typesetting option
+// and a text column; the cleaning alone, and the paragraph typesetting alone.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QTextDocument>
@@ -16,11 +17,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace
 {
 
-void layOut(QTextEdit *edit)
+void layOut(TextContent *edit)
 {
     edit->document()->documentLayout()->documentSize();
     QApplication::processEvents();
@@ -111,47 +113,61 @@ int main(int argc, char *argv[])
     const QVector<CleaningRule> rules = thirtyRules();
     const int expressions = int(std::count_if(rules.cbegin(), rules.cend(),
                                               [](const CleaningRule &r) { return r.isRegex; }));
-    const TextCleaner cleaner(rules, QStringLiteral("bench"));
+    const auto cleaner = std::make_shared<const TextCleaner>(rules, QStringLiteral("bench"));
 
+    // Three views side by side, as the reader would have them: no rules; the rules; the rules
+    // with every typesetting option on in a column of 40 characters.
     const QSize viewSize(900, 700);
-    TextContent view;
-    view.resize(viewSize);
-    view.show();
+    TextContent plainView;
+    TextContent cleanedView;
+    TextContent typesetView;
+    cleanedView.setCleaner(cleaner);
+    typesetView.setCleaner(cleaner);
+    Typesetting::Options all;
+    all.indent = Typesetting::Indent::TwoFullWidth;
+    all.blankLines = Typesetting::BlankLines::Collapse;
+    all.joinWrappedLines = true;
+    typesetView.setTypesetting(all);
+    typesetView.setColumnWidth(40);
+    for (TextContent *view : {&plainView, &cleanedView, &typesetView}) {
+        view->resize(viewSize);
+        view->show();
+    }
     QApplication::processEvents();
 
-    // Runs alternate between the two, so that whatever else the machine does falls on both.
-    QVector<double> plain, cleaned, cleaning, typesetting;
+    // Each run shows the page from an empty view: set text, document laid out. Runs alternate
+    // between the views, so that whatever else the machine does falls on all of them.
+    auto show = [](TextContent *view, const QString &page) {
+        view->setText(QString());
+        layOut(view);
+        return Bench::timeMs([&] {
+            view->setText(page);
+            layOut(view);
+        });
+    };
+    QVector<double> plain, cleaned, typeset, cleaning, typesetting;
     CleanedText result;
     for (int run = 0; run < runs; ++run) {
-        view.setText(QString());
-        layOut(&view);
-        plain.append(Bench::timeMs([&] {
-            view.setText(text);
-            layOut(&view);
-        }));
-        view.setText(QString());
-        layOut(&view);
-        cleaned.append(Bench::timeMs([&] {
-            result = cleaner.cleanPage(text);
-            view.setText(result.text());
-            layOut(&view);
-        }));
-        cleaning.append(Bench::timeMs([&] { result = cleaner.cleanPage(text); }));
-        Typesetting::Options all;
-        all.indent = Typesetting::Indent::TwoFullWidth;
-        all.blankLines = Typesetting::BlankLines::Collapse;
-        all.joinWrappedLines = true;
+        plain.append(show(&plainView, text));
+        cleaned.append(show(&cleanedView, text));
+        typeset.append(show(&typesetView, text));
+        cleaning.append(Bench::timeMs([&] { result = cleaner->cleanPage(text); }));
         Typesetting::Page laid;
         typesetting.append(Bench::timeMs([&] { laid = Typesetting::lay(result.text(), all); }));
         if (laid.paragraphs.isEmpty())
             return 1;
     }
 
-    // What the rules must have done, whatever the times.
-    bool ok = result.stoppedRules().isEmpty() && result.text().size() < text.size();
+    // What the rules must have done, whatever the times: the view shows the page cleaned.
+    const QString shown = cleanedView.document()->toPlainText();
+    bool ok = cleanedView.stoppedRules().isEmpty() && result.stoppedRules().isEmpty() &&
+              shown.size() < plainView.document()->toPlainText().size() &&
+              typesetView.columnMargin() > 0;
     for (const char *left : {"首发", "tianyabook", "m.xxx.com", "QQ群", "未完待续", "笔趣阁"})
-        ok = ok && !result.text().contains(QString::fromUtf8(left));
+        ok = ok && !shown.contains(QString::fromUtf8(left)) &&
+             !typesetView.document()->toPlainText().contains(QString::fromUtf8(left));
     const double ratio = Bench::median(cleaned) / Bench::median(plain);
+    const double typesetRatio = Bench::median(typeset) / Bench::median(plain);
 
     Bench::print(
         QStringLiteral("Text cleaning: a page of %1 characters (%2 after cleaning) with %3 "
@@ -171,6 +187,9 @@ int main(int argc, char *argv[])
         QStringLiteral("  with rules:   %1 ms").arg(Bench::fixed(Bench::median(cleaned), 2)));
     Bench::print(QStringLiteral("  ratio with / without  %1  (goal: at most 1.5)")
                      .arg(Bench::fixed(ratio, 2)));
+    Bench::print(QStringLiteral("  with rules, every typesetting option and a column of 40 "
+                                "characters: %1 ms, ratio %2")
+                     .arg(Bench::fixed(Bench::median(typeset), 2), Bench::fixed(typesetRatio, 2)));
     Bench::print(QStringLiteral("  the cleaning alone: %1 ms; the typesetting (every option on) "
                                 "alone: %2 ms")
                      .arg(Bench::fixed(Bench::median(cleaning), 3),

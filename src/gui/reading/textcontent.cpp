@@ -11,8 +11,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTimer>
 
+#include "core/cleaning/textcleaner.h"
 #include "core/settings/readerconfig.h"
+#include "core/settings/typesettingkeys.h"
 #include "core/web/webengines.h"
 
 #include <atomic>
@@ -21,104 +24,9 @@
 
 namespace
 {
-// The longest run of a line that becomes one paragraph.
-constexpr int MaxParagraphLength = 64 * 1024;
 
-// Appends text[begin, end) with the four characters that mean something in markup replaced
-// by their entities (the same set QString::toHtmlEscaped() handles), so a book's text is
-// always shown as text. Unescaped runs are appended in one piece.
-void appendEscaped(QString &out, const QChar *begin, const QChar *end)
-{
-    const QChar *run = begin;
-    for (const QChar *p = begin; p != end; ++p) {
-        const char16_t c = p->unicode();
-        const char *entity = nullptr;
-        int length = 0;
-        switch (c) {
-        case u'<':
-            entity = "&lt;";
-            length = 4;
-            break;
-        case u'>':
-            entity = "&gt;";
-            length = 4;
-            break;
-        case u'&':
-            entity = "&amp;";
-            length = 5;
-            break;
-        case u'"':
-            entity = "&quot;";
-            length = 6;
-            break;
-        default:
-            continue;
-        }
-        out.append(run, int(p - run));
-        out.append(QLatin1String(entity, length));
-        run = p + 1;
-    }
-    out.append(run, int(end - run));
-}
-
-// One line of the page as refresh() makes a paragraph of it: from `begin` through its line feed;
-// its content ends before the line's closing line feeds and carriage returns; a blank line
-// (white space only, as QString::trimmed() sees it) becomes a single space, or nothing when
-// empty lines are removed.
-struct PageLine {
-    int begin = 0;
-    int contentEnd = 0;
-    int end = 0;
-    bool blank = true;
-};
-
-PageLine pageLineAt(const QString &text, int begin)
-{
-    PageLine line;
-    line.begin = begin;
-    const int size = text.size();
-    int end = begin;
-    while (end < size && text.at(end).unicode() != u'\n')
-        ++end;
-    if (end < size)
-        ++end;
-    line.end = end;
-    for (int i = begin; i < end && line.blank; ++i)
-        line.blank = text.at(i).isSpace();
-    int contentEnd = end;
-    while (contentEnd > begin && (text.at(contentEnd - 1).unicode() == u'\n' ||
-                                  text.at(contentEnd - 1).unicode() == u'\r'))
-        --contentEnd;
-    line.contentEnd = contentEnd;
-    return line;
-}
-
-// The line (its index and start) that holds `offset`.
-void lineOf(const QString &text, int offset, int *index, int *start)
-{
-    *index = 0;
-    *start = 0;
-    for (int i = text.indexOf(QLatin1Char('\n')); i >= 0 && i < offset;
-         i = text.indexOf(QLatin1Char('\n'), i + 1)) {
-        ++*index;
-        *start = i + 1;
-    }
-}
-
-// The start of line `index`, and its length without its line feed; -1 past the last line.
-int lineStart(const QString &text, int index, int *length)
-{
-    int start = 0;
-    for (int i = 0; i < index; ++i) {
-        const int feed = text.indexOf(QLatin1Char('\n'), start);
-        if (feed < 0)
-            return -1;
-        start = feed + 1;
-    }
-    const int feed = text.indexOf(QLatin1Char('\n'), start);
-    *length = (feed < 0 ? text.size() : feed) - start;
-    return start;
-}
+// The space at either side of every paragraph, in pixels, when the text fills the view.
+constexpr int ParagraphSideMargin = 6;
 
 // Style sheet numbers: at most six significant digits, no trailing zeros (12, 1.1, 10.5).
 QString styleNumber(double value)
@@ -209,7 +117,7 @@ bool TextContent::eventFilter(QObject *watched, QEvent *event)
     return QTextEdit::eventFilter(watched, event);
 }
 
-void TextContent::refresh()
+QString TextContent::_bodyDeclarations() const
 {
     QString body;
     body.reserve(256);
@@ -221,6 +129,17 @@ void TextContent::refresh()
     body += QLatin1String("font-style:") + cssStyle(m_font.style()) + QLatin1Char(';');
     body += QLatin1String("line-height:") + styleNumber(m_lineSpacing) + QLatin1Char(';');
     body += QLatin1String("letter-spacing:") + styleNumber(m_charSpacing) + QLatin1String("pt;");
+    return body;
+}
+
+void TextContent::refresh()
+{
+    QString body = _bodyDeclarations();
+    // The column's width depends on the font and spacing alone, not on the colours.
+    m_columnMargin = m_column.sideMargin(viewport()->width(), document()->documentMargin(),
+                                         ParagraphSideMargin, body, viewport());
+    // The colours are the body's, and the body's background fills the whole view: the margins
+    // around the column are the page's own, in dark mode too.
     if (m_darkMode) {
         body += QLatin1String("color:rgb(200,200,200);background-color:rgb(50,60,50);");
     } else {
@@ -231,62 +150,23 @@ void TextContent::refresh()
         body += QLatin1String("background-image:url(") + m_backgroundImage + QLatin1String(");");
 
     const QString spacing = QString::number(m_paragraphSpacing);
-    const QString paragraph = QLatin1String("margin:") + spacing + QLatin1String("px 6px ") +
-                              spacing + QLatin1String("px 6px;");
+    const QString side = QString::number(ParagraphSideMargin + m_columnMargin);
+    const QString paragraph = QLatin1String("margin:") + spacing + QLatin1String("px ") + side +
+                              QLatin1String("px ") + spacing + QLatin1String("px ") + side +
+                              QLatin1String("px;");
 
     // The pieces are appended rather than filled in with arg(), so a '%' followed by a digit
     // in a family name or an image path cannot pull a later piece into the middle of it.
     // A page can be many megabytes: the document is built in one pass into a buffer sized
     // for the text plus the paragraph tags, with no per-line copies of the text.
-    const int length = m_shown.size();
     QString html;
-    html.reserve(length + length / 8 + body.size() + paragraph.size() + 128);
+    html.reserve(m_document.htmlSize() + body.size() + paragraph.size() + 128);
     html += QLatin1String("<html><head><style>body{");
     html += body;
     html += QLatin1String("}p{");
     html += paragraph;
     html += QLatin1String("}</style></head><body>");
-
-    const QChar *const data = m_shown.constData();
-    const QChar *const end = data + length;
-    const QChar *lineBegin = data;
-    while (lineBegin != end) {
-        const QChar *lineEnd = lineBegin;
-        while (lineEnd != end && lineEnd->unicode() != u'\n')
-            ++lineEnd;
-        if (lineEnd != end)
-            ++lineEnd; // the line feed belongs to its line
-
-        // Blank means nothing but white space, as QString::trimmed() sees it.
-        const QChar *first = lineBegin;
-        while (first != lineEnd && first->isSpace())
-            ++first;
-        if (first == lineEnd) {
-            if (!m_removeEmptyLine)
-                html += QLatin1String("<p> </p>");
-        } else {
-            const QChar *contentEnd = lineEnd;
-            while (contentEnd != lineBegin &&
-                   (contentEnd[-1].unicode() == u'\n' || contentEnd[-1].unicode() == u'\r'))
-                --contentEnd;
-            // A line of many megabytes (a book without line ends) would be one paragraph, which
-            // the text layout takes minutes over; in pieces of a bounded length it flows the
-            // same, a paragraph each, and is laid out several times faster.
-            for (const QChar *piece = lineBegin; piece != contentEnd;) {
-                const QChar *pieceEnd = contentEnd;
-                if (contentEnd - piece > MaxParagraphLength) {
-                    pieceEnd = piece + MaxParagraphLength;
-                    if (pieceEnd[-1].isHighSurrogate())
-                        --pieceEnd; // never between the halves of a character
-                }
-                html += QLatin1String("<p>");
-                appendEscaped(html, piece, pieceEnd);
-                html += QLatin1String("</p>");
-                piece = pieceEnd;
-            }
-        }
-        lineBegin = lineEnd;
-    }
+    m_document.appendHtml(html);
     html += QLatin1String("</body></html>");
 
     m_html = html;
@@ -366,18 +246,17 @@ int TextContent::fontWeight() const
 void TextContent::setPlainText(const QString &text)
 {
     emit pageTextAboutToChange();
-    QString shown = _shownFor(text);
-    m_previousText = m_text;
-    m_previousShown = m_shown;
-    m_text = text;
-    m_shown = shown;
+    PageText page = _pageFor(text);
+    m_previous = m_page;
+    _show(page);
     refresh();
+    _reportStopped();
     emit pageTextChanged();
 }
 
 QString TextContent::plainText() const
 {
-    return m_text;
+    return m_page.written();
 }
 
 void TextContent::setText(const QString &text)
@@ -387,7 +266,7 @@ void TextContent::setText(const QString &text)
 
 QString TextContent::text() const
 {
-    return m_text;
+    return m_page.written();
 }
 
 void TextContent::setTextColor(const QColor &c)
@@ -468,13 +347,16 @@ int TextContent::paragraphSpaceing() const
 
 void TextContent::setRemoveEmptyLine(bool remove)
 {
-    m_removeEmptyLine = remove;
+    Typesetting::Options options = m_typesetting;
+    options.blankLines = remove ? Typesetting::BlankLines::Remove : Typesetting::BlankLines::Keep;
+    m_typesetting = options;
+    _show(m_page);
     refresh();
 }
 
 bool TextContent::removeEmptyLine() const
 {
-    return m_removeEmptyLine;
+    return m_typesetting.blankLines == Typesetting::BlankLines::Remove;
 }
 
 void TextContent::setDarkMode(bool dark)
@@ -491,7 +373,7 @@ bool TextContent::darkMode() const
 void TextContent::_customContextMenuRequested(const QPoint &pos)
 {
     Q_UNUSED(pos) // the menu opens where the pointer is now
-    if (m_text.isNull())
+    if (m_page.written().isNull())
         return;
     const bool hasSelection = textCursor().hasSelection();
     for (const char *name : {"copy", "websearch", "translate"}) {
@@ -522,51 +404,57 @@ void TextContent::_translate()
     startWebTranslate(text, engine);
 }
 
-// ---- The script shown, and places in the page ----
+// ---- The page shown: cleaned, in the script shown, set in paragraphs ----
 
-// A text being converted on another thread, and its result once there. Whoever takes it first,
-// the thread or the view, converts it; one that is no longer wanted is dropped before it starts
-// or given up between two pieces.
+// A page being cleaned and converted on another thread, and the result once there. Whoever
+// takes it first, the thread or the view, makes it; one that is no longer wanted is dropped
+// before it starts or given up between two pieces.
 struct TextContent::PreparedText {
-    enum State { Waiting, Converting, Done, Dropped };
+    enum State { Waiting, Making, Done, Dropped };
     QString text;
+    std::shared_ptr<const TextCleaner> cleaner;
     TextScript::Script script = TextScript::AsWritten;
-    QString shown;
+    PageText page;
     State state = Waiting; // under `mutex`
     std::atomic_bool cancelled{false};
     std::mutex mutex;
     std::condition_variable finished;
 
-    void convertAhead()
+    bool isFor(const QString &t, const TextCleaner *c, TextScript::Script s) const
+    {
+        return script == s && cleaner.get() == c && text == t;
+    }
+
+    void makeAhead()
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (state != Waiting)
                 return;
-            state = Converting;
+            state = Making;
         }
-        QString converted;
-        const bool done = ChineseConverter::convertAhead(text, script, &converted, cancelled);
+        PageText made;
+        const bool done = PageText::makeAhead(text, cleaner, script, cancelled, &made);
         {
             std::lock_guard<std::mutex> lock(mutex);
             state = done ? Done : Dropped;
-            shown = converted;
+            page = made;
         }
         finished.notify_all();
     }
 
-    // The text converted: from the thread when it has it or is at it; converted here at once
-    // when the thread has not come to it yet, rather than waiting for the thread.
-    QString take()
+    // The page made: from the thread when it has it or is at it; made here at once when the
+    // thread has not come to it yet, rather than waiting for the thread.
+    PageText take()
     {
         std::unique_lock<std::mutex> lock(mutex);
-        if (state == Converting)
-            finished.wait(lock, [this] { return state != Converting; });
+        if (state == Making)
+            finished.wait(lock, [this] { return state != Making; });
         if (state == Done)
-            return shown;
+            return page;
         state = Dropped;
         lock.unlock();
-        return ChineseConverter::convert(text, script);
+        return PageText::make(text, cleaner, script);
     }
 
     void drop()
@@ -580,27 +468,30 @@ struct TextContent::PreparedText {
 
 void TextContent::prepareText(const QString &text)
 {
-    // A page of a book without headings can be the whole book: converting it ahead would only
+    // A page of a book without headings can be the whole book: preparing it ahead would only
     // keep a core busy (and the program from quitting) for a page that may never be shown.
     constexpr int LargestPrepared = 256 * 1024;
-    if (m_script == TextScript::AsWritten || text.isEmpty() || text.size() > LargestPrepared) {
+    const bool cleans = m_cleaner && m_cleaner->cleansText();
+    if ((m_script == TextScript::AsWritten && !cleans) || text.isEmpty() ||
+        text.size() > LargestPrepared) {
         _dropPrepared();
         return;
     }
-    if (m_prepared && m_prepared->script == m_script && m_prepared->text == text)
+    if (m_prepared && m_prepared->isFor(text, m_cleaner.get(), m_script))
         return;
     _dropPrepared();
     auto prepared = std::make_shared<PreparedText>();
     prepared->text = text;
+    prepared->cleaner = m_cleaner;
     prepared->script = m_script;
     m_prepared = prepared;
     // The page shown before, when the reader turned back, is ready.
-    if (text == m_previousText) {
-        prepared->shown = m_previousShown;
+    if (m_previous.isFor(text, m_cleaner.get(), m_script)) {
+        prepared->page = m_previous;
         prepared->state = PreparedText::Done;
         return;
     }
-    m_ahead.start([prepared]() { prepared->convertAhead(); });
+    m_ahead.start([prepared]() { prepared->makeAhead(); });
 }
 
 void TextContent::_dropPrepared()
@@ -613,103 +504,116 @@ void TextContent::_dropPrepared()
     m_ahead.clear();
 }
 
-QString TextContent::_shownFor(const QString &text)
+// Pages prepared or kept for another script or other rules are no use any more.
+void TextContent::_forgetPages()
 {
-    if (m_script == TextScript::AsWritten) {
-        _dropPrepared();
-        return text;
-    }
-    if (m_prepared && m_prepared->script == m_script && m_prepared->text == text) {
+    _dropPrepared();
+    m_previous = PageText();
+}
+
+PageText TextContent::_pageFor(const QString &text)
+{
+    if (m_prepared && m_prepared->isFor(text, m_cleaner.get(), m_script)) {
         const std::shared_ptr<PreparedText> prepared = std::move(m_prepared);
         m_ahead.clear(); // it was the one queued, if it still was
         return prepared->take();
     }
     _dropPrepared();
-    if (!m_previousText.isNull() && text == m_previousText)
-        return m_previousShown;
-    return ChineseConverter::convert(text, m_script);
+    if (!m_previous.written().isNull() && m_previous.isFor(text, m_cleaner.get(), m_script))
+        return m_previous;
+    return PageText::make(text, m_cleaner, m_script);
+}
+
+void TextContent::_show(const PageText &page)
+{
+    m_page = page;
+    m_document = PageDocument(m_page, m_typesetting);
+}
+
+void TextContent::_reportStopped()
+{
+    for (const CleanedText::StoppedRule &stopped : m_page.stoppedRules())
+        emit cleaningRuleStopped(stopped.name, stopped.message());
+}
+
+// Shows `page` set anew with the top line of the view still at the top, as far as it can be.
+void TextContent::_relayKeepingPlace(const PageText &page)
+{
+    const bool scrolled = verticalScrollBar()->value() > 0;
+    const int place = scrolled ? firstVisibleOffset() : 0;
+    _show(page);
+    refresh();
+    if (scrolled)
+        scrollToOffset(place);
 }
 
 void TextContent::setChineseScript(TextScript::Script script)
 {
     m_script = script;
-    _dropPrepared();
-    m_previousText.clear();
-    m_previousShown.clear();
-    m_shown = ChineseConverter::convert(m_text, m_script);
+    _forgetPages();
+    _show(m_page.inScript(script));
     refresh();
 }
 
-// Conversion keeps the lines (it never touches a line feed), so a place maps line for line;
-// within a line the column is kept, as far as the line reaches.
-int TextContent::_writtenToShown(int offset) const
+void TextContent::setCleaner(std::shared_ptr<const TextCleaner> cleaner)
 {
-    if (m_script == TextScript::AsWritten)
-        return qBound(0, offset, m_shown.size());
-    int index = 0;
-    int start = 0;
-    lineOf(m_text, offset, &index, &start);
-    int length = 0;
-    const int shownStart = lineStart(m_shown, index, &length);
-    if (shownStart < 0)
-        return m_shown.size();
-    return shownStart + qMin(offset - start, length);
+    m_cleaner = std::move(cleaner);
+    _forgetPages();
+    _relayKeepingPlace(PageText::make(m_page.written(), m_cleaner, m_script));
+    _reportStopped();
 }
 
-int TextContent::_shownToWritten(int offset) const
+void TextContent::setTypesetting(const Typesetting::Options &options)
 {
-    if (m_script == TextScript::AsWritten)
-        return qBound(0, offset, m_text.size());
-    int index = 0;
-    int start = 0;
-    lineOf(m_shown, offset, &index, &start);
-    int length = 0;
-    const int writtenStart = lineStart(m_text, index, &length);
-    if (writtenStart < 0)
-        return m_text.size();
-    return writtenStart + qMin(offset - start, length);
+    m_typesetting = options;
+    _relayKeepingPlace(m_page);
 }
 
-// Where a place of the shown text is in the document refresh() built: one block per paragraph,
-// blocks one position apart. A place in a dropped empty line goes to the next paragraph.
-int TextContent::_documentPosition(int shownOffset) const
+void TextContent::setColumnWidth(int characters)
 {
-    int position = 0;
-    for (int begin = 0; begin < m_shown.size();) {
-        const PageLine line = pageLineAt(m_shown, begin);
-        if (line.blank && m_removeEmptyLine) {
-            if (shownOffset < line.end)
-                return position;
-            begin = line.end;
-            continue;
+    if (characters != TypesettingKeys::ColumnWidthOff &&
+        (characters < TypesettingKeys::MinimumColumnWidth ||
+         characters > TypesettingKeys::MaximumColumnWidth))
+        return;
+    m_column.setCharacters(characters);
+    _relayKeepingPlace(m_page);
+}
+
+// The column is as wide as the view allows: when the view's width changes, its margins do.
+void TextContent::_updateColumn()
+{
+    m_columnCheckPending = false;
+    const int place = m_placeBeforeResize;
+    m_placeBeforeResize = -1;
+    const int margin = m_column.sideMargin(viewport()->width(), document()->documentMargin(),
+                                           ParagraphSideMargin, _bodyDeclarations(), viewport());
+    if (margin == m_columnMargin)
+        return;
+    _show(m_page);
+    refresh();
+    if (place >= 0)
+        scrollToOffset(place);
+}
+
+void TextContent::resizeEvent(QResizeEvent *event)
+{
+    // Resizes of the viewport come here too, also when the scroll bar comes or goes in the
+    // middle of the editor's own layout: the column follows once that is through, once for a
+    // run of them, with the line that was at the top before them still there.
+    const bool column =
+        m_column.characters() != TypesettingKeys::ColumnWidthOff || m_columnMargin != 0;
+    if (column) {
+        if (m_placeBeforeResize < 0 && verticalScrollBar()->value() > 0)
+            m_placeBeforeResize = firstVisibleOffset();
+        if (!m_columnCheckPending) {
+            m_columnCheckPending = true;
+            QTimer::singleShot(0, this, [this] { _updateColumn(); });
         }
-        const int length = line.blank ? 1 : line.contentEnd - line.begin;
-        if (shownOffset < line.end)
-            return position + (line.blank ? 0 : qBound(0, shownOffset - line.begin, length));
-        position += length + 1;
-        begin = line.end;
     }
-    return qMax(0, position - 1);
+    QTextEdit::resizeEvent(event);
 }
 
-int TextContent::_shownOffset(int documentPosition) const
-{
-    int position = 0;
-    int begin = 0;
-    while (begin < m_shown.size()) {
-        const PageLine line = pageLineAt(m_shown, begin);
-        if (line.blank && m_removeEmptyLine) {
-            begin = line.end;
-            continue;
-        }
-        const int length = line.blank ? 1 : line.contentEnd - line.begin;
-        if (documentPosition <= position + length)
-            return line.begin + (line.blank ? 0 : documentPosition - position);
-        position += length + 1;
-        begin = line.end;
-    }
-    return m_shown.size();
-}
+// ---- Places in the page ----
 
 int TextContent::firstVisibleOffset()
 {
@@ -731,12 +635,12 @@ int TextContent::firstVisibleOffset()
             position = block.position() + start;
         }
     }
-    return _shownToWritten(_shownOffset(position));
+    return m_page.writtenOffset(m_document.shownOffsetAt(position));
 }
 
 void TextContent::scrollToOffset(int offset)
 {
-    const int position = _documentPosition(_writtenToShown(offset));
+    const int position = m_document.positionOfShown(m_page.shownOffset(offset));
     document()->documentLayout()->documentSize();
     QTextCursor cursor(document());
     cursor.setPosition(qBound(0, position, document()->characterCount() - 1));
@@ -753,15 +657,16 @@ void TextContent::scrollToOffset(int offset)
 
 void TextContent::selectMatch(int offset, int length, const QStringList &shownForms)
 {
-    int start = _writtenToShown(offset);
-    int end = _writtenToShown(offset + length);
+    const QString &shown = m_page.shown();
+    int start = m_page.shownOffset(offset);
+    int end = m_page.shownOffset(offset + length);
     if (m_script != TextScript::AsWritten) {
         // The shown line holding the place, and the form found on it nearest to the place.
-        const int lineBegin = m_shown.lastIndexOf(QLatin1Char('\n'), start - 1) + 1;
-        int lineEnd = m_shown.indexOf(QLatin1Char('\n'), start);
+        const int lineBegin = shown.lastIndexOf(QLatin1Char('\n'), start - 1) + 1;
+        int lineEnd = shown.indexOf(QLatin1Char('\n'), start);
         if (lineEnd < 0)
-            lineEnd = m_shown.size();
-        const QStringRef line = m_shown.midRef(lineBegin, lineEnd - lineBegin);
+            lineEnd = shown.size();
+        const QStringRef line = shown.midRef(lineBegin, lineEnd - lineBegin);
         int best = -1;
         int bestLength = 0;
         for (const QString &form : shownForms) {
@@ -786,12 +691,24 @@ void TextContent::selectMatch(int offset, int length, const QStringList &shownFo
     document()->documentLayout()->documentSize();
     const int last = document()->characterCount() - 1;
     QTextCursor cursor(document());
-    cursor.setPosition(qBound(0, _documentPosition(start), last));
-    cursor.setPosition(qBound(0, _documentPosition(end), last), QTextCursor::KeepAnchor);
+    cursor.setPosition(qBound(0, m_document.positionOfShown(start), last));
+    cursor.setPosition(qBound(0, m_document.positionOfShown(end), last), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     // Keeping the cursor in view may leave the match on the last line: it goes a third down.
     const QRect rect = cursorRect(cursor);
     const int wanted = viewport()->height() / 3;
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(bar->value() + rect.top() - wanted);
+}
+
+bool TextContent::selectedRange(int *offset, int *length) const
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return false;
+    const int start = m_page.writtenOffset(m_document.shownOffsetAt(cursor.selectionStart()));
+    const int end = m_page.writtenOffset(m_document.shownOffsetAt(cursor.selectionEnd()));
+    *offset = start;
+    *length = qMax(0, end - start);
+    return true;
 }

@@ -7,15 +7,23 @@
 #include <QTextEdit>
 #include <QThreadPool>
 
+#include "core/cleaning/cleanedtext.h"
+#include "core/cleaning/typesetting.h"
 #include "core/script/chineseconverter.h"
 #include "core/settings/readerconfig.h"
+#include "gui/reading/pagedocument.h"
+#include "gui/reading/pagetext.h"
+#include "gui/reading/textcolumn.h"
 
 #include <memory>
 
 class QMenu;
+class TextCleaner;
 
 // The page view: keeps the page text and its own style values and renders them as one
-// generated HTML document on every change. It never keeps the keyboard focus.
+// generated HTML document on every change. The page is shown cleaned by the book's cleaning
+// rules, in the script chosen, set as the typesetting options say, in a text column; places in
+// the page stay offsets in the text as written. It never keeps the keyboard focus.
 class TextContent : public QTextEdit
 {
     Q_OBJECT
@@ -32,12 +40,36 @@ public:
     // it converted (shownText()).
     void setChineseScript(TextScript::Script script);
     TextScript::Script chineseScript() const { return m_script; }
-    QString shownText() const { return m_shown; }
-    // Starts converting `text` to the script shown on another thread: the page that will most
-    // likely be shown next, so that showing it does not wait for the conversion. Only the last
-    // text prepared is wanted: one prepared before it is dropped, or given up where it stands.
+    // The page text as shown: cleaned, in the script shown, line for line (before typesetting).
+    QString shownText() const { return m_page.shown(); }
+
+    // The cleaning rules of the open book (TextCleaner built from CleaningRuleStore's rules and
+    // the book's name); none, or one without rules for page text, shows the page as written.
+    // Applies to the page shown at once, keeping the place in it.
+    void setCleaner(std::shared_ptr<const TextCleaner> cleaner);
+    std::shared_ptr<const TextCleaner> cleaner() const { return m_cleaner; }
+    // The rules stopped on the page shown (each also reported by cleaningRuleStopped()).
+    QVector<CleanedText::StoppedRule> stoppedRules() const { return m_page.stoppedRules(); }
+
+    // How lines become paragraphs (Typesetting::optionsFromSettings() reads them from the
+    // settings). Applies at once, keeping the place in the page. setRemoveEmptyLine() is the
+    // older switch for the blank lines of these options: true removes them, false keeps them.
+    void setTypesetting(const Typesetting::Options &options);
+    Typesetting::Options typesetting() const { return m_typesetting; }
+
+    // The widest the text column may be, in full-width characters at the page's font, centred
+    // with margins in the page's background; 0 (off) fills the view. A value neither 0 nor from
+    // TypesettingKeys::MinimumColumnWidth to MaximumColumnWidth is ignored.
+    void setColumnWidth(int characters);
+    int columnWidth() const { return m_column.characters(); }
+    // The margin at each side of the column now, in pixels (0 when it fills the view).
+    int columnMargin() const { return m_columnMargin; }
+
+    // Starts cleaning and converting `text` to the script shown on another thread: the page that
+    // will most likely be shown next, so that showing it does not wait. Only the last text
+    // prepared is wanted: one prepared before it is dropped, or given up where it stands.
     void prepareText(const QString &text);
-    // The one thread pages are converted on ahead of being shown.
+    // The one thread pages are prepared on ahead of being shown.
     QThreadPool *aheadThread() { return &m_ahead; }
 
     // Places in the page are character offsets in the page text as written. The view lays the
@@ -50,11 +82,19 @@ public:
     // In another script the match is looked for on its line as any of `shownForms` (the forms
     // it may take there), nearest to where it stood; failing that the same place is selected.
     void selectMatch(int offset, int length, const QStringList &shownForms);
+    // The text selected in the view as a place in the page as written: from `*offset`,
+    // `*length` characters (what a rule put there stands for what it replaced). False, and
+    // nothing changed, when nothing is selected.
+    bool selectedRange(int *offset, int *length) const;
 
 signals:
     // Around every change of the page text (not of the page's look).
     void pageTextAboutToChange();
     void pageTextChanged();
+    // A cleaning rule was stopped on the page shown (it ran past its time, or would have emptied
+    // the page): the page is shown as if it were off. `message` says so, translated, for the
+    // status bar. Once per rule each time a page is shown or the rules change.
+    void cleaningRuleStopped(const QString &name, const QString &message);
 
 public slots:
     void refresh();
@@ -91,6 +131,9 @@ public slots:
     void setDarkMode(bool dark);
     bool darkMode() const;
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private slots:
     void _customContextMenuRequested(const QPoint &pos);
     void _web_search();
@@ -98,12 +141,14 @@ private slots:
 
 private:
     struct PreparedText;
-    QString _shownFor(const QString &text);
+    PageText _pageFor(const QString &text);
     void _dropPrepared();
-    int _writtenToShown(int offset) const;
-    int _shownToWritten(int offset) const;
-    int _documentPosition(int shownOffset) const;
-    int _shownOffset(int documentPosition) const;
+    void _forgetPages();
+    void _show(const PageText &page);
+    void _relayKeepingPlace(const PageText &page);
+    void _reportStopped();
+    void _updateColumn();
+    QString _bodyDeclarations() const;
 
     QMenu *m_menu = nullptr;
     QFont m_font;
@@ -113,15 +158,19 @@ private:
     double m_lineSpacing = ConfigKeys::DefaultLineSpace;
     int m_paragraphSpacing = 0;
     double m_charSpacing = 2.0;
-    bool m_removeEmptyLine = false;
     bool m_darkMode = false;
-    QString m_text;
     QString m_html;
     TextScript::Script m_script = TextScript::AsWritten;
-    QString m_shown; // the page text in the script shown; shares m_text when as written
+    std::shared_ptr<const TextCleaner> m_cleaner;
+    Typesetting::Options m_typesetting;
+    TextColumn m_column;
+    int m_columnMargin = 0;
+    bool m_columnCheckPending = false;
+    int m_placeBeforeResize = -1;
+    PageText m_page;
+    PageDocument m_document;
     std::shared_ptr<PreparedText> m_prepared;
-    // The page shown before this one, and how it was shown (turning back to it converts nothing).
-    QString m_previousText;
-    QString m_previousShown;
+    // The page shown before this one, and how it was shown (turning back to it does nothing).
+    PageText m_previous;
     QThreadPool m_ahead;
 };
