@@ -12,6 +12,7 @@
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
@@ -167,19 +168,26 @@ void StatisticsDialog::showSpan(Span span)
     }
 
     QVector<double> minutes;
-    QStringList labels;
+    QAbstractAxis *horizontal = nullptr;
     const QLocale locale;
     if (span == Span::Days) {
         minutes = m_statistics.minutesPerDay(m_today, Days);
         const QDate first = m_today.addDays(1 - Days);
-        // Each bar named by its whole date: the axis takes no label twice.
-        for (int i = 0; i < Days; ++i)
-            labels.append(locale.toString(first.addDays(i), tr("M/d")));
+        // Thirty dates do not fit side by side: one a week, counted back from today, under
+        // its bar.
+        auto *dates = new QCategoryAxis;
+        dates->setRange(-0.5, Days - 0.5);
+        dates->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        for (int day = (Days - 1) % 7; day < Days; day += 7)
+            dates->append(locale.toString(first.addDays(day), tr("M/d")), day);
+        horizontal = dates;
         chart->setTitle(tr("Minutes read per day"));
     } else {
         minutes = m_statistics.minutesPerMonth(m_today.year());
+        auto *months = new QBarCategoryAxis;
         for (int month = 1; month <= 12; ++month)
-            labels.append(locale.monthName(month, QLocale::ShortFormat));
+            months->append(locale.monthName(month, QLocale::ShortFormat));
+        horizontal = months;
         chart->setTitle(tr("Minutes read per month in %1").arg(m_today.year()));
     }
 
@@ -190,13 +198,8 @@ void StatisticsDialog::showSpan(Span span)
     series->setBarWidth(0.7);
     series->append(set);
     chart->addSeries(series);
-
-    auto *categories = new QBarCategoryAxis;
-    categories->append(labels);
-    // Thirty dates side by side fit only upright.
-    categories->setLabelsAngle(span == Span::Days ? -90 : 0);
-    chart->addAxis(categories, Qt::AlignBottom);
-    series->attachAxis(categories);
+    chart->addAxis(horizontal, Qt::AlignBottom);
+    series->attachAxis(horizontal);
     auto *values = new QValueAxis;
     values->setRange(0, axisTop(minutes));
     values->setTickCount(6);

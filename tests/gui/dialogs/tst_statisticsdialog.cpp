@@ -7,6 +7,7 @@
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 
@@ -54,14 +55,24 @@ QVector<double> bars(const QWidget &dialog)
     return values;
 }
 
+// The labels under the bars: a label for each bar, or (for the days) the bar each label stands
+// under.
 QStringList categories(const QWidget &dialog)
 {
     QChart *chart = chartOf(dialog);
     if (!chart)
         return {};
     const auto axes = chart->axes(Qt::Horizontal);
-    auto *axis = axes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis *>(axes.first());
-    return axis ? axis->categories() : QStringList();
+    if (axes.isEmpty())
+        return {};
+    if (auto *bars = qobject_cast<QBarCategoryAxis *>(axes.first()))
+        return bars->categories();
+    QStringList labels;
+    if (auto *marks = qobject_cast<QCategoryAxis *>(axes.first())) {
+        for (const QString &label : marks->categoriesLabels())
+            labels.append(QStringLiteral("%1@%2").arg(label).arg(marks->endValue(label)));
+    }
+    return labels;
 }
 
 QString labelText(const QWidget &dialog, const char *name)
@@ -127,11 +138,8 @@ void StatisticsDialogTest::barsHoldTheStoredMinutesOfTheLast30Days()
         sum += value;
     QCOMPARE(sum, 91.5);
     // The bars are labelled with their days: the last one today, the first 29 days before.
-    const QStringList labels = categories(dialog);
-    QCOMPARE(labels.size(), 30);
-    QCOMPARE(labels.last(), QStringLiteral("3/14"));
-    QCOMPARE(labels.at(28), QStringLiteral("3/13"));
-    QCOMPARE(labels.first(), QStringLiteral("2/13"));
+    // A date every week, under its bar, the last one today's.
+    QCOMPARE(categories(dialog), (QStringList{"2/14@1", "2/21@8", "2/28@15", "3/7@22", "3/14@29"}));
 }
 
 void StatisticsDialogTest::switchShowsTheMonthsOfTheYear()
