@@ -452,7 +452,12 @@ ReadingStatistics::Table ReadingStatistics::merged(const Table &a, const Table &
 
 QByteArray ReadingStatistics::exportJson() const
 {
-    return toJson(m_table);
+    Table own;
+    for (auto it = m_table.constBegin(); it != m_table.constEnd(); ++it) {
+        if (it.key().machine == m_machine)
+            own.insert(it.key(), it.value());
+    }
+    return toJson(own);
 }
 
 bool ReadingStatistics::mergeJson(const QByteArray &json)

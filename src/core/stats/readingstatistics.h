@@ -96,8 +96,9 @@ public:
     };
     Totals totals() const;
 
-    // Sync: all machines' figures as one JSON document, and a document from elsewhere taken in
-    // (written at once). False, changing nothing, for anything but a document of this kind.
+    // Sync: this machine's figures as one JSON document (its file on the server, beside the other
+    // machines'), and a document from elsewhere taken in (written at once). False, changing
+    // nothing, for anything but a document of this kind.
     QByteArray exportJson() const;
     bool mergeJson(const QByteArray &json);
     static QByteArray toJson(const Table &table);

@@ -393,6 +393,10 @@ void ReadingStatisticsTest::exportedFiguresMergeElsewhere()
     Stats again(m_path, Here);
     QCOMPARE(again.table().value({There, Day, QStringLiteral("A")}).seconds, qint64(300));
     QCOMPARE(again.table().value({Here, Day, QStringLiteral("A")}).seconds, qint64(60));
+    // What this machine sends is its own figures only: the others send theirs.
+    const std::optional<Stats::Table> sent = Stats::fromJson(again.exportJson());
+    QVERIFY(sent);
+    QCOMPARE(sent->keys(), (QList<Stats::Key>{{Here, Day, QStringLiteral("A")}}));
 }
 
 void ReadingStatisticsTest::garbageFromTheServerChangesNothing_data()
