@@ -14,6 +14,7 @@
 #include "core/settings/readerconfig.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
