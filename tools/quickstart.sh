@@ -27,8 +27,8 @@ build="$top/build"
 # title bar. The fifth line serves the tests of the desktop files and of the Debian package, the
 # sixth the fuzz build (clang with libFuzzer) and the tests that drive the real window (xdotool and
 # xwininfo, and X's library for the tool that sends a window manager's close request). The seventh
-# builds the heading and cleaning rules' expressions, the EPUB export and the sync's secret store;
-# the last serves their tests and benchmarks: the EPUB validator, zip as the export's yardstick, a
+# builds the heading and cleaning rules' expressions, the EPUB export, the sync's secret store and
+# the reading statistics' chart; the last serves their tests and benchmarks: the EPUB validator, zip as the export's yardstick, a
 # WebDAV server and a keyring of the tests' own, and a font family with light, bold and oblique
 # faces, so that the page tests can tell which face is drawn.
 packages=(build-essential cmake pkg-config
@@ -37,7 +37,7 @@ packages=(build-essential cmake pkg-config
     xvfb xauth fonts-wqy-microhei clang-format qttranslations5-l10n
     appstream desktop-file-utils debhelper
     clang-14 libclang-rt-14-dev llvm-14 xdotool x11-utils libx11-dev
-    libpcre2-dev libzip-dev qtkeychain-qt5-dev
+    libpcre2-dev libzip-dev qtkeychain-qt5-dev libqt5charts5-dev
     epubcheck zip rclone gnome-keyring dbus-daemon fonts-dejavu-core fonts-dejavu-extra)
 
 missing=()
