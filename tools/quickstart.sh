@@ -28,9 +28,9 @@ build="$top/build"
 # sixth the fuzz build (clang with libFuzzer) and the tests that drive the real window (xdotool and
 # xwininfo, and X's library for the tool that sends a window manager's close request). The seventh
 # builds the heading and cleaning rules' expressions, the EPUB export, the sync's secret store and
-# the reading statistics' chart; the last serves their tests and benchmarks: the EPUB validator, zip as the export's yardstick, a
-# WebDAV server and a keyring of the tests' own, and a font family with light, bold and oblique
-# faces, so that the page tests can tell which face is drawn.
+# the reading statistics' chart; the last serves their tests and benchmarks: the EPUB validator,
+# zip as the export's yardstick, a WebDAV server and a keyring of the tests' own, and a font
+# family with light, bold and oblique faces, so that the page tests can tell which face is drawn.
 packages=(build-essential cmake pkg-config
     qtbase5-dev qttools5-dev qttools5-dev-tools
     libdtkwidget-dev libdtkgui-dev libdtkcore-dev libopencc-dev libopencc-data dde-qt5integration
