@@ -15,6 +15,7 @@
 
 #include "benchsupport.h"
 #include "core/book/bookbrowser.h"
+#include "core/book/readingsession.h"
 #include "core/encoding/bookencoding.h"
 #include "core/export/bookexport.h"
 
@@ -67,12 +68,12 @@ bool benchFile(const QString &path, const Options &options, const QString &outDi
     Bench::warmUp(path);
     BookExport book;
     const double pagingMs = Bench::timeMs([&] {
-        BookBrowser browser{QString()};
-        book.bookName = browser.bookName;
+        const auto browser = ReadingSession::open(QString());
+        book.bookName = browser->bookName;
         book.path = path;
-        book.codec = browser.textCodec;
-        book.pageTitles = browser.pageTitles;
-        book.pagePositions = browser.pagePositions;
+        book.codec = browser->textCodec;
+        book.pageTitles = browser->pageTitles;
+        book.pagePositions = browser->pagePositions;
     });
     if (!book.codec) {
         std::fprintf(stderr, "bench_epub: %s: cannot read it\n", qPrintable(path));

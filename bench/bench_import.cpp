@@ -14,6 +14,7 @@
 
 #include "app/application.h"
 #include "benchsupport.h"
+#include "gui/library/librarypanel.h"
 #include "gui/window/mainwindow.h"
 #include "gui/dialogs/modalseam.h"
 #include "novelgen.h"
@@ -116,8 +117,7 @@ int main(int argc, char *argv[])
     auto *list = window->findChild<QListWidget *>();
     ModalSeam::replacements.existingDirectory = [importDir](QWidget *, const QString &,
                                                             const QString &) { return importDir; };
-    const double importMs = Bench::timeMs(
-        [&] { QMetaObject::invokeMethod(window, "import_directory", Qt::DirectConnection); });
+    const double importMs = Bench::timeMs([&] { window->library()->importDirectory(); });
     const int rows = list ? list->count() : 0;
     const bool lastOpen = list && list->currentRow() == rows - 1 &&
                           window->windowTitle() == QFileInfo(incoming.last()).baseName();

@@ -19,6 +19,7 @@
 
 #include "app/application.h"
 #include "benchsupport.h"
+#include "gui/menus/commandregistry.h"
 #include "gui/window/mainwindow.h"
 #include "core/settings/readerconfig.h"
 #include "gui/reading/textcontent.h"
@@ -169,7 +170,7 @@ int main(int argc, char *argv[])
             window->show();
             QApplication::processEvents();
         });
-        auto *next = window->findChild<QAction *>(QStringLiteral("nextpage"));
+        auto *next = window->commands()->action(QStringLiteral("nextpage"));
         auto *view = window->findChild<TextContent *>();
         if (!next || !view) {
             std::fprintf(stderr, "bench_pageturn: the window has no \"nextpage\" action or no "

@@ -16,6 +16,7 @@
 #include "app/application.h"
 #include "benchsupport.h"
 #include "core/script/chineseconverter.h"
+#include "gui/menus/commandregistry.h"
 #include "gui/window/mainwindow.h"
 #include "gui/reading/textcontent.h"
 
@@ -67,7 +68,7 @@ int main(int argc, char *argv[])
         window->show();
         QApplication::processEvents();
     });
-    auto *next = window->findChild<QAction *>(QStringLiteral("nextpage"));
+    auto *next = window->commands()->action(QStringLiteral("nextpage"));
     auto *view = window->findChild<TextContent *>();
     if (!next || !view) {
         std::fprintf(stderr,
@@ -77,7 +78,7 @@ int main(int argc, char *argv[])
     }
     layOut(view);
 
-    QAction *previousPage = window->findChild<QAction *>(QStringLiteral("prevpage"));
+    QAction *previousPage = window->commands()->action(QStringLiteral("prevpage"));
     auto *traditional = window->findChild<QAction *>(QStringLiteral("script_traditional"));
     auto *asWritten = window->findChild<QAction *>(QStringLiteral("script_aswritten"));
     if (!previousPage || !traditional || !asWritten) {

@@ -62,7 +62,7 @@ Application::Application(int &argc, char **argv) : DApplication(argc, argv)
     setApplicationDescription(tr("A Chinese novel reader for txt files."));
     // A second instance is allowed to run; the key only tells DTK who we are.
     setSingleInstance(QStringLiteral("quorvel-bramoli_20200930"));
-    connect(this, SIGNAL(aboutToQuit()), this, SLOT(_aboutToQuit()));
+    connect(this, &QCoreApplication::aboutToQuit, this, &Application::_aboutToQuit);
 }
 
 void Application::setMessageLogging()

@@ -10,6 +10,9 @@
 #include <QTest>
 
 #include "app/application.h"
+#include "gui/library/librarypanel.h"
+#include "gui/menus/commandregistry.h"
+#include "gui/reading/pagenavigator.h"
 #include "gui/window/mainwindow.h"
 #include "gui/window/windowhider.h"
 #include "gui/dialogs/modalseam.h"

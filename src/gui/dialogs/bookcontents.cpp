@@ -42,9 +42,10 @@ BookContents::BookContents(BookBrowser *book, QWidget *parent) : DDialog(parent)
     m_tocList->setObjectName(QStringLiteral("toclist"));
     m_tocList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     contentsLayout->addWidget(m_tocList);
-    connect(m_tocList, SIGNAL(currentRowChanged(int)), this, SLOT(toc_list_currentRowChanged(int)));
-    connect(m_tocList, SIGNAL(itemDoubleClicked(QListWidgetItem *)), this,
-            SLOT(toc_list_itemDoubleClicked(QListWidgetItem *)));
+    connect(m_tocList, &QListWidget::currentRowChanged, this,
+            &BookContents::toc_list_currentRowChanged);
+    connect(m_tocList, &QListWidget::itemDoubleClicked, this,
+            &BookContents::toc_list_itemDoubleClicked);
     m_script = TextScript::fromSetting(ReaderConfig::Instance()->chineseScript());
     // Converted all at once: one call for thousands of titles instead of one call each. Titles
     // are single lines, so the line feeds between them come back where they were.
@@ -79,7 +80,7 @@ BookContents::BookContents(BookBrowser *book, QWidget *parent) : DDialog(parent)
             ->value(ConfigKeys::ShotcutsGroup, QStringLiteral("viewcontents"), QString())
             .toString();
     close->setShortcut(QKeySequence(stored, QKeySequence::NativeText));
-    connect(close, SIGNAL(triggered()), this, SLOT(reject()));
+    connect(close, &QAction::triggered, this, &BookContents::reject);
     addAction(close);
 
     m_tocList->setCurrentRow(m_book->currentPage);

@@ -97,16 +97,15 @@ void Bookmarks::_initUi()
     QSizePolicy policy = m_table->sizePolicy();
     policy.setVerticalStretch(1);
     m_table->setSizePolicy(policy);
-    connect(m_table, SIGNAL(customContextMenuRequested(const QPoint &)), this,
-            SLOT(table_customContextMenuRequested(const QPoint &)));
-    connect(m_table, SIGNAL(doubleClicked(const QModelIndex &)), this,
-            SLOT(table_doubleClicked(const QModelIndex &)));
+    connect(m_table, &QWidget::customContextMenuRequested, this,
+            &Bookmarks::table_customContextMenuRequested);
+    connect(m_table, &QAbstractItemView::doubleClicked, this, &Bookmarks::table_doubleClicked);
 
     m_menu = new QMenu(m_table);
     m_menu->setObjectName(QStringLiteral("bookmarkmenu"));
-    QAction *remove = m_menu->addAction(tr("Remove"), this, SLOT(remove_triggered()));
+    QAction *remove = m_menu->addAction(tr("Remove"), this, &Bookmarks::remove_triggered);
     remove->setObjectName(QStringLiteral("removebookmark"));
-    QAction *clear = m_menu->addAction(tr("Clear"), this, SLOT(clear_triggered()));
+    QAction *clear = m_menu->addAction(tr("Clear"), this, &Bookmarks::clear_triggered);
     clear->setObjectName(QStringLiteral("clearbookmarks"));
 }
 

@@ -124,16 +124,16 @@ BookSearch::BookSearch(QWidget *parent) : DDialog(parent)
     m_query->setObjectName(QStringLiteral("searchquery"));
     m_query->setPlaceholderText(tr("Text to search for in the whole book"));
     m_query->setClearButtonEnabled(true);
-    connect(m_query, SIGNAL(returnPressed()), this, SLOT(startSearch()));
+    connect(m_query, &QLineEdit::returnPressed, this, &BookSearch::startSearch);
     queryRow->addWidget(m_query, 1);
     m_start = new QPushButton(tr("Search"), content);
     m_start->setObjectName(QStringLiteral("startsearch"));
-    connect(m_start, SIGNAL(clicked()), this, SLOT(startSearch()));
+    connect(m_start, &QPushButton::clicked, this, &BookSearch::startSearch);
     queryRow->addWidget(m_start);
     m_stopButton = new QPushButton(tr("Stop"), content);
     m_stopButton->setObjectName(QStringLiteral("stopsearch"));
     m_stopButton->setEnabled(false);
-    connect(m_stopButton, SIGNAL(clicked()), this, SLOT(stopSearch()));
+    connect(m_stopButton, &QPushButton::clicked, this, &BookSearch::stopSearch);
     queryRow->addWidget(m_stopButton);
     layout->addLayout(queryRow);
 
@@ -167,8 +167,7 @@ BookSearch::BookSearch(QWidget *parent) : DDialog(parent)
     header->setSectionResizeMode(TextColumn, QHeaderView::Stretch);
     header->setSectionResizeMode(PageColumn, QHeaderView::ResizeToContents);
     m_results->setColumnWidth(ChapterColumn, 190);
-    connect(m_results, SIGNAL(itemActivated(QTreeWidgetItem *, int)), this,
-            SLOT(results_itemActivated(QTreeWidgetItem *, int)));
+    connect(m_results, &QTreeWidget::itemActivated, this, &BookSearch::results_itemActivated);
     layout->addWidget(m_results, 1);
 
     m_query->setFocus();
@@ -288,15 +287,13 @@ void BookSearch::startSearch()
     auto *thread = new QThread;
     thread->setObjectName(QStringLiteral("booksearch"));
     searcher->moveToThread(thread);
-    connect(thread, SIGNAL(started()), searcher, SLOT(start()));
-    connect(searcher, SIGNAL(finished(int, int, int)), thread, SLOT(quit()));
-    connect(thread, SIGNAL(finished()), searcher, SLOT(deleteLater()));
-    connect(thread, SIGNAL(finished()), thread, SLOT(deleteLater()));
-    connect(searcher, SIGNAL(hitsFound(int, const QVector<SearchHit> &)), this,
-            SLOT(searcher_hitsFound(int, const QVector<SearchHit> &)));
-    connect(searcher, SIGNAL(progressed(int, int)), this, SLOT(searcher_progressed(int, int)));
-    connect(searcher, SIGNAL(finished(int, int, int)), this,
-            SLOT(searcher_finished(int, int, int)));
+    connect(thread, &QThread::started, searcher, &BookSearcher::start);
+    connect(searcher, &BookSearcher::finished, thread, &QThread::quit);
+    connect(thread, &QThread::finished, searcher, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(searcher, &BookSearcher::hitsFound, this, &BookSearch::searcher_hitsFound);
+    connect(searcher, &BookSearcher::progressed, this, &BookSearch::searcher_progressed);
+    connect(searcher, &BookSearcher::finished, this, &BookSearch::searcher_finished);
     m_thread = thread;
 
     m_progress->setValue(0);

@@ -5,16 +5,11 @@
 #include <QBoxLayout>
 #include <QKeySequenceEdit>
 #include <QListWidget>
-#include <QStatusBar>
-#include <QToolBar>
-#include <QToolButton>
 
 #include <DLabel>
-#include <DMainWindow>
-#include <DTitlebar>
 
 #include "core/settings/readerconfig.h"
-#include "gui/window/windowcommands.h"
+#include "gui/menus/commandregistry.h"
 
 DWIDGET_USE_NAMESPACE
 
@@ -23,24 +18,15 @@ namespace
 const QSize rowSize(100, 50);
 constexpr int captionWidth = 100;
 constexpr int headingPointSize = 12;
-
-// The caption a tool-bar or status-bar button shows is its action's text; the button itself
-// may show it spread over two lines.
-QString caption(const QToolButton *button)
-{
-    QAction *action = button->defaultAction();
-    return action ? action->text() : button->text();
-}
 } // namespace
 
-ShotcutSettings::ShotcutSettings(QWidget *parent) : DDialog(parent)
+ShotcutSettings::ShotcutSettings(const CommandRegistry *commands, QWidget *parent) : DDialog(parent)
 {
     setTitle(tr("Shotcuts"));
     setFixedSize(370, 600);
     addButton(tr("OK"), false);
     addButton(tr("Cancel"), true);
-    connect(this, SIGNAL(buttonClicked(int, const QString &)), this,
-            SLOT(onButtonClicked(int, const QString &)));
+    connect(this, &DDialog::buttonClicked, this, &ShotcutSettings::onButtonClicked);
 
     m_list = new QListWidget(this);
     addContent(m_list);
@@ -53,48 +39,30 @@ ShotcutSettings::ShotcutSettings(QWidget *parent) : DDialog(parent)
         }
     }
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-
-    auto *window = qobject_cast<DMainWindow *>(parent);
-    if (!window)
+    if (!commands)
         return;
 
-    _addHeading(tr("Titlebar buttons"));
-    for (QToolButton *button : window->titlebar()->findChildren<QToolButton *>())
-        _addRow(button->objectName(), button->text(), button->shortcut());
-
-    // Entries of the title bar's menu hold their keys on the window's own actions.
-    bool menuHeading = false;
-    for (const WindowCommand &command : windowCommands()) {
-        if (command.bar != WindowCommand::TitleMenu)
-            continue;
-        auto *action = window->findChild<QAction *>(command.objectName());
-        if (!action)
-            continue;
-        if (!menuHeading) {
-            _addHeading(tr("Titlebar menu"));
-            menuHeading = true;
-        }
-        _addRow(action->objectName(), action->text(), action->shortcut());
-    }
-
-    // The boss key is shown where it works: on the window's own action.
-    auto *bossKey = window->findChild<QAction *>(QStringLiteral("bosskey_real"));
-    _addHeading(tr("Toolbar buttons"));
-    for (QToolBar *bar : window->findChildren<QToolBar *>()) {
-        for (QToolButton *button : bar->findChildren<QToolButton *>()) {
-            QAction *action = button->defaultAction();
-            if (!action || button->text().isEmpty())
+    // A section's heading shows only above rows; a command without a caption has no row.
+    const std::pair<WindowCommand::Placement, const char *> sections[] = {
+        {WindowCommand::TitleBar, QT_TR_NOOP("Titlebar buttons")},
+        {WindowCommand::TitleMenu, QT_TR_NOOP("Titlebar menu")},
+        {WindowCommand::ToolBar, QT_TR_NOOP("Toolbar buttons")},
+        {WindowCommand::StatusBar, QT_TR_NOOP("Statusbar buttons")},
+    };
+    for (const auto &section : sections) {
+        bool heading = false;
+        for (const WindowCommand *command : commands->placed(section.first)) {
+            const QAction *action = commands->action(command->objectName());
+            if (action->text().isEmpty())
                 continue;
-            const QString key = action->objectName();
-            const bool isBossKey = key == QLatin1String("bosskey") && bossKey;
-            _addRow(key, caption(button), isBossKey ? bossKey->shortcut() : action->shortcut());
+            if (!heading) {
+                _addHeading(tr(section.second));
+                heading = true;
+            }
+            // The boss key is shown where it works: on the window's own action.
+            _addRow(action->objectName(), action->text(),
+                    commands->keyHolder(action->objectName())->shortcut());
         }
-    }
-
-    _addHeading(tr("Statusbar buttons"));
-    for (QToolButton *button : window->statusBar()->findChildren<QToolButton *>()) {
-        if (QAction *action = button->defaultAction())
-            _addRow(action->objectName(), caption(button), action->shortcut());
     }
 }
 

@@ -7,16 +7,18 @@
 #include <DDialog>
 
 class QListWidget;
+class CommandRegistry;
 
-// The shortcut editor: one row per command button that the main window actually has in its
-// title bar, tool bars and status bar, each with the button's caption and its current key
+// The shortcut editor: one row per command of the registry placed in the title bar, its menu,
+// the tool bar and the status bar, each with the command's caption and its current key
 // sequence. "OK" stores every row in "Shotcuts"; "Cancel" stores nothing. Applying the stored
 // sequences is the window's step.
 class ShotcutSettings : public Dtk::Widget::DDialog
 {
     Q_OBJECT
 public:
-    explicit ShotcutSettings(QWidget *parent = nullptr);
+    // Without commands there is nothing to list.
+    explicit ShotcutSettings(const CommandRegistry *commands, QWidget *parent = nullptr);
 
 private slots:
     void onButtonClicked(int index, const QString &text);

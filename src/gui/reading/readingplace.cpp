@@ -15,10 +15,11 @@ ReadingPlace::ReadingPlace(QWidget *window, TextContent *view,
     : QObject(window), m_window(window), m_view(view), m_viewport(view->viewport()),
       m_book(std::move(book))
 {
-    connect(m_view, SIGNAL(pageTextAboutToChange()), this, SLOT(view_pageTextAboutToChange()));
-    connect(m_view, SIGNAL(pageTextChanged()), this, SLOT(view_pageTextChanged()));
-    connect(m_view->verticalScrollBar(), SIGNAL(valueChanged(int)), this,
-            SLOT(scrollbar_valueChanged()));
+    connect(m_view, &TextContent::pageTextAboutToChange, this,
+            &ReadingPlace::view_pageTextAboutToChange);
+    connect(m_view, &TextContent::pageTextChanged, this, &ReadingPlace::view_pageTextChanged);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ReadingPlace::scrollbar_valueChanged);
     m_window->installEventFilter(this);
     m_viewport->installEventFilter(this);
 }
@@ -31,7 +32,7 @@ bool ReadingPlace::eventFilter(QObject *watched, QEvent *event)
         // After the view has laid the page out for its new size.
         if (!m_reapplyPending) {
             m_reapplyPending = true;
-            QTimer::singleShot(0, this, SLOT(_reapply()));
+            QTimer::singleShot(0, this, &ReadingPlace::_reapply);
         }
     }
     return QObject::eventFilter(watched, event);

@@ -78,22 +78,23 @@ TextContent::TextContent(QWidget *parent) : QTextEdit(parent)
     m_ahead.setMaxThreadCount(1);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, SIGNAL(customContextMenuRequested(QPoint)), this,
-            SLOT(_customContextMenuRequested(QPoint)));
+    connect(this, &QWidget::customContextMenuRequested, this,
+            &TextContent::_customContextMenuRequested);
 
     m_menu = new QMenu(this);
-    QAction *action = m_menu->addAction(tr("Copy"), this, SLOT(copy()), QKeySequence::Copy);
+    QAction *action = m_menu->addAction(tr("Copy"), this, &TextContent::copy, QKeySequence::Copy);
     action->setObjectName(QStringLiteral("copy"));
     addAction(action);
-    action = m_menu->addAction(tr("Select All"), this, SLOT(selectAll()), QKeySequence::SelectAll);
+    action =
+        m_menu->addAction(tr("Select All"), this, &TextContent::selectAll, QKeySequence::SelectAll);
     action->setObjectName(QStringLiteral("selectall"));
     addAction(action);
     m_menu->addSeparator();
-    action = m_menu->addAction(tr("Web Search"), this, SLOT(_web_search()));
+    action = m_menu->addAction(tr("Web Search"), this, &TextContent::_web_search);
     action->setObjectName(QStringLiteral("websearch"));
     addAction(action);
     m_menu->addSeparator();
-    action = m_menu->addAction(tr("Web Translate"), this, SLOT(_translate()));
+    action = m_menu->addAction(tr("Web Translate"), this, &TextContent::_translate);
     action->setObjectName(QStringLiteral("translate"));
     addAction(action);
 }

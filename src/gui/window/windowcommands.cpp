@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/window/windowcommands.h"
 
-#include <QObject>
+#include <QCoreApplication>
 
 namespace
 {
@@ -13,43 +13,42 @@ const std::vector<WindowCommand> &windowCommands()
     using C = WindowCommand;
     static const std::vector<WindowCommand> table = {
         {"viewcontents", QT_TRANSLATE_NOOP("MainWindow", "View Contents"), C::TitleBar, Qt::Key_F6,
-         NoStandard, false, false, SLOT(view_contents())},
+         NoStandard, false, false},
         {"addbookmark", QT_TRANSLATE_NOOP("MainWindow", "Add BookMark"), C::TitleBar, Qt::Key_F3,
-         NoStandard, false, false, SLOT(add_bookmark())},
+         NoStandard, false, false},
         {"showlibrary", QT_TRANSLATE_NOOP("MainWindow", "Book Library"), C::TitleBar, Qt::Key_F2,
-         NoStandard, false, false, SLOT(library_clicked())},
+         NoStandard, false, false},
         {"searchinbook", QT_TRANSLATE_NOOP("MainWindow", "Search in Book"), C::TitleMenu,
-         Qt::CTRL | Qt::SHIFT | Qt::Key_F, NoStandard, false, true, SLOT(search_in_book())},
+         Qt::CTRL | Qt::SHIFT | Qt::Key_F, NoStandard, false, true},
 
-        {"font", QT_TRANSLATE_NOOP("MainWindow", "Font"), C::ToolBar, 0, NoStandard, false, false,
-         SLOT(select_font())},
+        {"font", QT_TRANSLATE_NOOP("MainWindow", "Font"), C::ToolBar, 0, NoStandard, false, false},
         {"textcolor", QT_TRANSLATE_NOOP("MainWindow", "Text Color"), C::ToolBar, 0, NoStandard,
-         false, false, SLOT(select_text_color())},
+         false, false},
         {"backgroundcolor", QT_TRANSLATE_NOOP("MainWindow", "Background Color"), C::ToolBar, 0,
-         NoStandard, false, false, SLOT(select_background_color())},
+         NoStandard, false, false},
         {"darkmode", QT_TRANSLATE_NOOP("MainWindow", "Dark Mode"), C::ToolBar, Qt::Key_F10,
-         NoStandard, true, true, SLOT(show_dark_mode())},
+         NoStandard, true, true},
         {"fullscreen", QT_TRANSLATE_NOOP("MainWindow", "Full Screen"), C::ToolBar, Qt::Key_F11,
-         NoStandard, true, true, SLOT(show_full_screen())},
+         NoStandard, true, true},
         {"autoscroll", QT_TRANSLATE_NOOP("MainWindow", "Auto Scrolling"), C::ToolBar,
-         Qt::Key_ScrollLock, NoStandard, true, true, SLOT(set_auto_scrolling())},
+         Qt::Key_ScrollLock, NoStandard, true, true},
         {"findtext", QT_TRANSLATE_NOOP("MainWindow", "Find text"), C::ToolBar, 0,
-         QKeySequence::Find, false, true, SLOT(_find_text_returnPressed())},
+         QKeySequence::Find, false, true},
         {"search", QT_TRANSLATE_NOOP("MainWindow", "Search"), C::ToolBar, 0, NoStandard, false,
-         false, SLOT(web_search())},
+         false},
         // Holds the boss key's setting; the key itself lives on "bosskey_real".
         {"bosskey", QT_TRANSLATE_NOOP("MainWindow", "Boss Key"), C::ToolBar, 0, NoStandard, false,
-         false, nullptr},
+         false},
 
         {"prevpage", QT_TRANSLATE_NOOP("MainWindow", "Previous Page"), C::StatusBar, Qt::Key_Left,
-         NoStandard, false, true, SLOT(previous_page_pressed())},
+         NoStandard, false, true},
         {"nextscreen", QT_TRANSLATE_NOOP("MainWindow", "Next Screen"), C::StatusBar, Qt::Key_Space,
-         NoStandard, false, true, SLOT(next_screen_pressed())},
+         NoStandard, false, true},
         {"nextpage", QT_TRANSLATE_NOOP("MainWindow", "Next Page"), C::StatusBar, Qt::Key_Right,
-         NoStandard, false, true, SLOT(next_page_pressed())},
+         NoStandard, false, true},
 
-        // Connected by the window to what takes the reader off the screen.
-        {"bosskey_real", nullptr, C::Window, Qt::ALT | Qt::Key_Z, NoStandard, false, true, nullptr},
+        // Bound to what takes the reader off the screen.
+        {"bosskey_real", nullptr, C::Window, Qt::ALT | Qt::Key_Z, NoStandard, false, true},
     };
     return table;
 }

@@ -6,20 +6,22 @@
 
 #include <vector>
 
-// The commands of the main window's bars: each one's object name (also its key in "Shotcuts"),
-// caption, bar, default key and slot, written once here, in the order the bars show them.
+// The commands of the main window: each one's id (its object name, also its key in "Shotcuts"),
+// caption, place, default key and whether it is checked on and off, written once here, in the
+// order the bars show them. What a command does is bound by the controller that does it
+// (CommandRegistry::bind).
 struct WindowCommand {
     // TitleMenu: an entry of the title bar's menu, its key on the window's own action.
-    enum Bar { TitleBar, ToolBar, StatusBar, Window, TitleMenu };
+    // Window: no bar at all, only a key on the window.
+    enum Placement { TitleBar, ToolBar, StatusBar, Window, TitleMenu };
 
     const char *name;
     const char *caption; // untranslated; translated in the context "MainWindow"
-    Bar bar;
+    Placement placement;
     int key; // a Qt::Key with modifiers, 0 for none
     QKeySequence::StandardKey standardKey;
     bool checkable;
-    bool onWindow;    // also among the window's own actions, so its key works with the bar hidden
-    const char *slot; // SLOT(...), or null
+    bool onWindow; // also among the window's own actions, so its key works with the bar hidden
 
     QString objectName() const { return QString::fromLatin1(name); }
     QKeySequence defaultSequence() const

@@ -78,9 +78,9 @@ void LanguagesTest::windowCaptions()
     auto window = m_fixture.startWindow();
     QCOMPARE(window->findChild<QAbstractButton *>(QStringLiteral("viewcontents"))->text(),
              expected("View Contents", "目录", "目錄"));
-    QCOMPARE(window->findChild<QAction *>(QStringLiteral("nextpage"))->text(),
+    QCOMPARE(window->commands()->action(QStringLiteral("nextpage"))->text(),
              expected("Next Page", "下一页", "下一頁"));
-    QCOMPARE(window->findChild<QAction *>(QStringLiteral("fullscreen"))->text(),
+    QCOMPARE(window->commands()->action(QStringLiteral("fullscreen"))->text(),
              expected("Full Screen", "全屏", "全螢幕"));
     QCOMPARE(window->findChild<QAction *>(QStringLiteral("library"))->text(),
              expected("Library", "书库", "書庫"));
@@ -103,7 +103,7 @@ void LanguagesTest::dialogCaptions()
     QCOMPARE(table->model()->headerData(0, Qt::Horizontal).toString(),
              expected("Book Name", "书名", "書名"));
 
-    ShotcutSettings shortcuts(window.get());
+    ShotcutSettings shortcuts(window->commands(), window.get());
     QCOMPARE(shortcuts.title(), expected("Shotcuts", "快捷键", "快捷鍵"));
 }
 

@@ -218,7 +218,7 @@ void BookContentsTest::windowShowsChosenPage()
     };
     auto window = WindowFixture::startWindow();
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("2"));
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "view_contents"));
+    window->commands()->action(QStringLiteral("viewcontents"))->trigger();
     QCOMPARE(runs, 1);
     QCOMPARE(WindowFixture::box(*window, "currentpage"), pageBox);
     QVERIFY(window->findChild<TextContent *>()->toPlainText().contains(word));
@@ -232,7 +232,7 @@ void BookContentsTest::windowWithoutBookRowRunsNoDialog()
         return 0;
     };
     auto window = WindowFixture::startWindow();
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "view_contents"));
+    window->commands()->action(QStringLiteral("viewcontents"))->trigger();
     QCOMPARE(runs, 0);
 }
 

@@ -522,7 +522,7 @@ void BookmarksTest::windowOpensBookmarkOfOpenBook()
 
     int runs = 0;
     openThroughDialog(QStringLiteral("alpha_第3章 标题3_3"), &runs);
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "show_bookmarks"));
+    window->navigator()->showBookmarks();
     QCOMPARE(runs, 1);
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("4"));
     QVERIFY(window->findChild<TextContent *>()->toPlainText().contains(QLatin1String("page-4")));
@@ -566,7 +566,7 @@ void BookmarksTest::windowOpensBookmarkOfAnotherBook()
 
     int runs = 0;
     openThroughDialog(key, &runs);
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "show_bookmarks"));
+    window->navigator()->showBookmarks();
     QCOMPARE(runs, 1);
     QCOMPARE(list->currentItem()->text(), book);
     QCOMPARE(ReaderConfig::Instance()->currentBook(), book);
@@ -587,7 +587,7 @@ void BookmarksTest::windowRejectedChangesNothing()
         ++runs;
         return 0;
     };
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "show_bookmarks"));
+    window->navigator()->showBookmarks();
     QCOMPARE(runs, 1);
     QCOMPARE(window->findChild<QListWidget *>()->currentItem()->text(), QStringLiteral("alpha"));
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("2"));
@@ -635,7 +635,7 @@ void BookmarksTest::bookGoneFromLibrary()
         result = dialog->result();
         return result;
     };
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "show_bookmarks"));
+    window->navigator()->showBookmarks();
     QCOMPARE(result, int(QDialog::Rejected));
     QVERIFY(stillOpen);
     QVERIFY(toldOverDialog);

@@ -67,7 +67,7 @@ QString status(const QWidget &panel)
 // Opens the panel through the window's command and starts a search for `query`.
 BookSearch *startSearch(MainWindow &window, const QString &query)
 {
-    auto *command = window.findChild<QAction *>(QStringLiteral("searchinbook"));
+    auto *command = window.commands()->action(QStringLiteral("searchinbook"));
     if (!command)
         return nullptr;
     command->trigger();
@@ -316,7 +316,7 @@ void BookSearchTest::windowServesEventsWhileSearching()
     QVERIFY(search->isSearching());
     auto *progress = search->findChild<QProgressBar *>(QStringLiteral("searchprogress"));
     QSignalSpy progressed(progress, SIGNAL(valueChanged(int)));
-    window->findChild<QAction *>(QStringLiteral("nextpage"))->trigger();
+    window->commands()->action(QStringLiteral("nextpage"))->trigger();
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("2"));
     QTRY_VERIFY_WITH_TIMEOUT(!search->isSearching(), 60000);
     ticker.stop();
@@ -438,7 +438,7 @@ void BookSearchTest::commandKeyAndModeless()
     auto window = m_fixture.startWindow();
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    auto *command = window->findChild<QAction *>(QStringLiteral("searchinbook"));
+    auto *command = window->commands()->action(QStringLiteral("searchinbook"));
     QVERIFY(window->actions().contains(command));
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     BookSearch *search = panel(*window);
@@ -447,7 +447,7 @@ void BookSearchTest::commandKeyAndModeless()
     QVERIFY(!search->isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     // The window still takes its commands.
-    window->findChild<QAction *>(QStringLiteral("nextpage"))->trigger();
+    window->commands()->action(QStringLiteral("nextpage"))->trigger();
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("2"));
 }
 

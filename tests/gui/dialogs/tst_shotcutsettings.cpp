@@ -22,6 +22,7 @@
 #include "windowfixture.h"
 
 #include <functional>
+#include <memory>
 
 DWIDGET_USE_NAMESPACE
 
@@ -35,7 +36,7 @@ QKeySequence heldKey(const MainWindow &window, const QString &name)
 {
     if (auto *button = window.titlebar()->findChild<QAbstractButton *>(name))
         return button->shortcut();
-    auto *action = window.findChild<QAction *>(name);
+    auto *action = window.commands()->action(name);
     return action ? action->shortcut() : QKeySequence(QStringLiteral("Ctrl+Alt+Shift+F35"));
 }
 
@@ -92,7 +93,7 @@ QKeySequenceEdit *editor(const QDialog &dialog, const QString &key)
 QStringList expectedKeys()
 {
     QStringList keys;
-    const std::pair<WindowCommand::Bar, const char *> sections[] = {
+    const std::pair<WindowCommand::Placement, const char *> sections[] = {
         {WindowCommand::TitleBar, "Titlebar buttons"},
         {WindowCommand::TitleMenu, "Titlebar menu"},
         {WindowCommand::ToolBar, "Toolbar buttons"},
@@ -100,7 +101,7 @@ QStringList expectedKeys()
     for (const auto &section : sections) {
         keys.append(QLatin1String(section.second));
         for (const WindowCommand &command : windowCommands()) {
-            if (command.bar == section.first)
+            if (command.placement == section.first)
                 keys.append(command.objectName());
         }
     }
@@ -147,7 +148,7 @@ void ShotcutSettingsTest::runEditor(MainWindow &window,
         auto *editor = qobject_cast<ShotcutSettings *>(dialog);
         return editor ? act(*editor) : -1;
     };
-    QVERIFY(QMetaObject::invokeMethod(&window, "shotcut_settings"));
+    window.editShortcuts();
     QCOMPARE(runs, 1);
 }
 
@@ -201,18 +202,16 @@ void ShotcutSettingsTest::storedKeyReplacesDefault()
 
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    QObject *control = window->findChild<QAction *>(holder);
-    const char *signal = SIGNAL(triggered());
-    if (!control) {
-        control = window->titlebar()->findChild<QAbstractButton *>(holder);
-        signal = SIGNAL(pressed());
-    }
-    QSignalSpy spy(control, signal);
+    // A title-bar button takes its key itself, and is pressed at once (clicked a moment later).
+    auto *button = window->titlebar()->findChild<QAbstractButton *>(holder);
+    const auto spy = button ? std::make_unique<QSignalSpy>(button, &QAbstractButton::pressed)
+                            : std::make_unique<QSignalSpy>(window->commands()->action(holder),
+                                                           &QAction::triggered);
     press(old);
-    QCOMPARE(spy.count(), 0);
+    QCOMPARE(spy->count(), 0);
     QVERIFY(window->isVisible());
     press(sequence);
-    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy->count(), 1);
     QCOMPARE(window->isVisible(), holder != QLatin1String("bosskey_real"));
 }
 
@@ -249,7 +248,7 @@ void ShotcutSettingsTest::editorRowsAndHeadings()
 {
     WindowFixture::setValue(ShotcutsGroup, QStringLiteral("bosskey"), QStringLiteral("Ctrl+B"));
     auto window = WindowFixture::startWindow();
-    ShotcutSettings dialog(window.get());
+    ShotcutSettings dialog(window->commands(), window.get());
 
     QCOMPARE(dialog.title(), QStringLiteral("Shotcuts"));
     QCOMPARE(dialog.size(), QSize(370, 600));
@@ -257,7 +256,7 @@ void ShotcutSettingsTest::editorRowsAndHeadings()
     QCOMPARE(dialog.getButton(0)->text(), QStringLiteral("OK"));
     QCOMPARE(dialog.getButton(1)->text(), QStringLiteral("Cancel"));
     // Return presses the default button, "Cancel".
-    QSignalSpy clicked(&dialog, SIGNAL(buttonClicked(int, const QString &)));
+    QSignalSpy clicked(&dialog, &DDialog::buttonClicked);
     QTest::keyClick(&dialog, Qt::Key_Return);
     QCOMPARE(clicked.count(), 1);
     QCOMPARE(clicked.first().first().toInt(), 1);
@@ -289,35 +288,36 @@ void ShotcutSettingsTest::editorRowsAndHeadings()
     QCOMPARE(editor(dialog, QStringLiteral("findtext"))->keySequence(),
              QKeySequence(QKeySequence::Find));
 
-    // Without the window there is nothing to list.
+    // Without the commands there is nothing to list.
     ShotcutSettings orphan(nullptr);
     QCOMPARE(orphan.findChild<QListWidget *>()->count(), 0);
 }
 
-// A tool-bar button without a caption gets no row; title-bar and status-bar buttons do.
+// The rows are the registry's commands that have a caption: a command without one (the boss
+// key's own action) gets none, and neither do buttons that others put on the bars.
 void ShotcutSettingsTest::captionlessButtons()
 {
     auto window = WindowFixture::startWindow();
+    QVERIFY(window->commands()->action(QStringLiteral("bosskey_real"))->text().isEmpty());
     auto *plain = new QAction(window->findChild<QToolBar *>());
     plain->setObjectName(QStringLiteral("nocaption"));
     window->findChild<QToolBar *>()->addAction(plain);
     auto *titleButton = new QToolButton(window->titlebar());
     titleButton->setObjectName(QStringLiteral("blanktitle"));
+    titleButton->setText(QStringLiteral("Blank"));
     window->titlebar()->addWidget(titleButton, Qt::AlignRight);
     auto *statusButton = new DToolButton(window->statusBar());
-    auto *statusAction = new QAction(statusButton);
+    auto *statusAction = new QAction(QStringLiteral("Blank"), statusButton);
     statusAction->setObjectName(QStringLiteral("blankstatus"));
     statusButton->setDefaultAction(statusAction);
     window->statusBar()->addPermanentWidget(statusButton);
 
-    ShotcutSettings dialog(window.get());
+    ShotcutSettings dialog(window->commands(), window.get());
     QStringList keys;
     for (const Row &row : rows(dialog))
         keys.append(row.key);
-    QVERIFY(!keys.contains(QStringLiteral("nocaption")));
-    QCOMPARE(keys.indexOf(QStringLiteral("blanktitle")), keys.indexOf("Titlebar menu") - 1);
-    QCOMPARE(keys.last(), QStringLiteral("blankstatus"));
-    QCOMPARE(keys.size(), expectedKeys().size() + 2);
+    QVERIFY(!keys.contains(QStringLiteral("bosskey_real")));
+    QCOMPARE(keys, expectedKeys());
 }
 
 void ShotcutSettingsTest::cancelWritesNothing()
@@ -346,7 +346,7 @@ void ShotcutSettingsTest::okWritesEveryRow()
 
     QStringList expected;
     for (const WindowCommand &command : windowCommands()) {
-        if (command.bar == WindowCommand::Window)
+        if (command.placement == WindowCommand::Window)
             continue;
         expected.append(command.objectName());
         const QKeySequence sequence = command.objectName() == QLatin1String("bosskey")
@@ -456,7 +456,7 @@ void ShotcutSettingsTest::editorConnectionsResolve()
     auto window = WindowFixture::startWindow();
     MessageCapture capture;
     {
-        ShotcutSettings dialog(window.get());
+        ShotcutSettings dialog(window->commands(), window.get());
         dialog.getButton(0)->click();
     }
     QVERIFY2(unresolvedConnections(capture).isEmpty(),

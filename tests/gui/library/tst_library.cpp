@@ -142,7 +142,7 @@ std::unique_ptr<MainWindow> LibraryTest::windowWithThreeBooks()
     };
     auto window = m_fixture.startWindow();
     // The callers check the rows: one, three, two, in name order.
-    QMetaObject::invokeMethod(window.get(), "import_directory");
+    window->library()->importDirectory();
     return window;
 }
 
@@ -167,7 +167,7 @@ void LibraryTest::importDirectory()
     };
 
     auto window = m_fixture.startWindow();
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "import_directory"));
+    window->library()->importDirectory();
 
     QCOMPARE(asked.times, 1);
     QCOMPARE(asked.parent, window.get());
@@ -210,7 +210,7 @@ void LibraryTest::importFilesOfOneName()
     };
 
     auto window = m_fixture.startWindow();
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "import_file"));
+    window->library()->importFile();
 
     QCOMPARE(asked.times, 1);
     QCOMPARE(asked.parent, window.get());
@@ -246,7 +246,7 @@ void LibraryTest::importMissingFileAddsRowOnly()
     };
     auto window = m_fixture.startWindow();
     MessageCapture capture;
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "import_file"));
+    window->library()->importFile();
 
     QCOMPARE(rowTexts(*bookList(*window)),
              (QStringList{QStringLiteral("present"), QStringLiteral("typed")}));
@@ -275,7 +275,7 @@ void LibraryTest::importStoresWhatOneByOneStores()
         return dir;
     };
     auto window = m_fixture.startWindow();
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "import_directory"));
+    window->library()->importDirectory();
 
     QListWidget *list = bookList(*window);
     QStringList names{QStringLiteral("story"), QStringLiteral("zeta")};
@@ -329,7 +329,7 @@ void LibraryTest::openBookKeptWhileFileUnchanged()
                                                    const QString &) { return QStringList{path}; };
     auto window = m_fixture.startWindow();
     const int started = BookBrowserTestAccess::pagings();
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "import_file"));
+    window->library()->importFile();
     QListWidget *list = bookList(*window);
     QCOMPARE(list->currentRow(), 1);
     QCOMPARE(BookBrowserTestAccess::pagings(), started);
@@ -358,14 +358,14 @@ void LibraryTest::openBookKeptWhileFileUnchanged()
 
 void LibraryTest::cancelledImportChangesNothing_data()
 {
-    QTest::addColumn<QByteArray>("slot");
-    QTest::newRow("files") << QByteArray("import_file");
-    QTest::newRow("directory") << QByteArray("import_directory");
+    QTest::addColumn<bool>("directory");
+    QTest::newRow("files") << false;
+    QTest::newRow("directory") << true;
 }
 
 void LibraryTest::cancelledImportChangesNothing()
 {
-    QFETCH(QByteArray, slot);
+    QFETCH(bool, directory);
     m_fixture.addBook(QStringLiteral("kept"), bookOf(QStringLiteral("kept")), true);
     m_fixture.addBook(QStringLiteral("other"), bookOf(QStringLiteral("other")));
     int asked = 0;
@@ -383,9 +383,12 @@ void LibraryTest::cancelledImportChangesNothing()
     const QStringList rows = rowTexts(*list);
     const int current = list->currentRow();
     const QStringList history = ReaderConfig::Instance()->childKeys(ConfigKeys::HistoryGroup);
-    QSignalSpy rowChanges(list, SIGNAL(currentRowChanged(int)));
+    QSignalSpy rowChanges(list, &QListWidget::currentRowChanged);
 
-    QVERIFY(QMetaObject::invokeMethod(window.get(), slot.constData()));
+    if (directory)
+        window->library()->importDirectory();
+    else
+        window->library()->importFile();
 
     QCOMPARE(asked, 1);
     QCOMPARE(rowTexts(*list), rows);
@@ -458,9 +461,9 @@ void LibraryTest::removeCurrentRow()
     const QString name = list->currentItem()->text();
     Asked asked;
     answerQuestion(QMessageBox::Yes, &asked);
-    QSignalSpy rowChanges(list, SIGNAL(currentRowChanged(int)));
+    QSignalSpy rowChanges(list, &QListWidget::currentRowChanged);
 
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "remove_novel"));
+    window->library()->removeBook();
 
     QCOMPARE(asked.times, 1);
     QCOMPARE(asked.parent, window.get());
@@ -485,7 +488,7 @@ void LibraryTest::removeOnlyRow()
     Asked asked;
     answerQuestion(QMessageBox::Yes, &asked);
 
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "remove_novel"));
+    window->library()->removeBook();
 
     QCOMPARE(asked.times, 1);
     QCOMPARE(bookList(*window)->count(), 0);
@@ -508,9 +511,9 @@ void LibraryTest::removeAnsweredNo()
     list->setCurrentRow(1);
     Asked asked;
     answerQuestion(QMessageBox::No, &asked);
-    QSignalSpy rowChanges(list, SIGNAL(currentRowChanged(int)));
+    QSignalSpy rowChanges(list, &QListWidget::currentRowChanged);
 
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "remove_novel"));
+    window->library()->removeBook();
 
     QCOMPARE(asked.times, 1);
     QCOMPARE(rowTexts(*list), (QStringList{"one", "three", "two"}));
@@ -528,7 +531,7 @@ void LibraryTest::removeWithoutCurrentRowAsksNothing()
     Asked asked;
     answerQuestion(QMessageBox::Yes, &asked);
 
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "remove_novel"));
+    window->library()->removeBook();
 
     QCOMPARE(asked.times, 0);
     QCOMPARE(bookList(*window)->count(), 1);
@@ -543,9 +546,9 @@ void LibraryTest::removeKeepsRecordsOfTheBook()
     auto window = m_fixture.startWindow();
     QListWidget *list = bookList(*window);
     list->setCurrentItem(list->findItems(QStringLiteral("novel"), Qt::MatchExactly).value(0));
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "next_page_pressed"));
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "next_page_pressed"));
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "add_bookmark"));
+    window->commands()->action(QStringLiteral("nextpage"))->trigger();
+    window->commands()->action(QStringLiteral("nextpage"))->trigger();
+    window->commands()->action(QStringLiteral("addbookmark"))->trigger();
     auto bookmarks = [] { return ReaderConfig::Instance()->childKeys(ConfigKeys::BookmarkGroup); };
     QCOMPARE(bookmarks(), QStringList{QStringLiteral("novel_第2章 标题2_2")});
     // Openings recorded earlier; those made in this test may share their second with the
@@ -557,7 +560,7 @@ void LibraryTest::removeKeepsRecordsOfTheBook()
     Asked asked;
     answerQuestion(QMessageBox::Yes, &asked);
 
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "remove_novel"));
+    window->library()->removeBook();
 
     QCOMPARE(libraryKeys(), QStringList{QStringLiteral("other")});
     QCOMPARE(ReaderConfig::Instance()->bookPosition(QStringLiteral("novel")), 2);
@@ -568,7 +571,7 @@ void LibraryTest::removeKeepsRecordsOfTheBook()
 
     ModalSeam::replacements.openFileNames = [&](QWidget *, const QString &, const QString &,
                                                 const QString &) { return QStringList{path}; };
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "import_file"));
+    window->library()->importFile();
     QCOMPARE(window->windowTitle(), QStringLiteral("novel"));
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("3"));
 }
@@ -584,13 +587,13 @@ void LibraryTest::removeOneOfTwoRowsOfOneName()
         return QStringList{path, path};
     };
     auto window = m_fixture.startWindow();
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "import_file"));
+    window->library()->importFile();
     QListWidget *list = bookList(*window);
     list->setCurrentRow(0);
     Asked asked;
     answerQuestion(QMessageBox::Yes, &asked);
 
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "remove_novel"));
+    window->library()->removeBook();
 
     QCOMPARE(rowTexts(*list), QStringList{QStringLiteral("twice")});
     QCOMPARE(list->currentRow(), 0);
@@ -599,7 +602,7 @@ void LibraryTest::removeOneOfTwoRowsOfOneName()
     QVERIFY(shownText(*window).contains(QStringLiteral("text-of-twice")));
 
     // The last row of the name takes the entry with it.
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "remove_novel"));
+    window->library()->removeBook();
     QCOMPARE(list->count(), 0);
     QVERIFY(libraryKeys().isEmpty());
 }

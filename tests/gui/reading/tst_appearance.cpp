@@ -132,7 +132,7 @@ void AppearanceTest::fontChoice()
         *ok = true;
         return chosen;
     };
-    window->findChild<QAction *>(QStringLiteral("font"))->trigger();
+    window->commands()->action(QStringLiteral("font"))->trigger();
 
     QCOMPARE(offered, before);
     QCOMPARE(dialogParent, window.get());
@@ -189,7 +189,7 @@ void AppearanceTest::cancelledDialogChangesNothing()
         return QColor();
     };
 
-    window->findChild<QAction *>(control)->trigger();
+    window->commands()->action(control)->trigger();
     QCOMPARE(asked, 1);
     QCOMPARE(view->font(), font);
     QCOMPARE(view->textColor(), text);
@@ -228,7 +228,7 @@ void AppearanceTest::chosenColour()
         dialogParent = parent;
         return chosen;
     };
-    window->findChild<QAction *>(control)->trigger();
+    window->commands()->action(control)->trigger();
 
     QCOMPARE(offered, shown);
     QCOMPARE(dialogParent, window.get());
@@ -249,7 +249,7 @@ void AppearanceTest::darkModeKeyTwice()
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     auto *view = window->findChild<TextContent *>();
-    auto *action = window->findChild<QAction *>(QStringLiteral("darkmode"));
+    auto *action = window->commands()->action(QStringLiteral("darkmode"));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10);
     QVERIFY(action->isChecked());
@@ -320,7 +320,7 @@ void AppearanceTest::toolbarShowsEveryItem()
         QCoreApplication::sendPostedEvents();
         QVERIFY(bar->isVisible());
     }
-    QCOMPARE(window->findChild<QAction *>(QStringLiteral("font"))->text(), fontCaption);
+    QCOMPARE(window->commands()->action(QStringLiteral("font"))->text(), fontCaption);
 
     int items = 0;
     for (QAction *action : bar->actions()) {

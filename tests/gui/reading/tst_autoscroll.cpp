@@ -63,7 +63,7 @@ private slots:
 private:
     // Opens a window on a book of these bytes at this page, shown, as the user sees it.
     bool openWindow(const QByteArray &bytes, int page = 0);
-    QAction *autoscroll() const { return m_window->findChild<QAction *>("autoscroll"); }
+    QAction *autoscroll() const { return m_window->commands()->action("autoscroll"); }
     QTimer *stepTimer() const { return m_window->findChild<QTimer *>("autoscroll_timer"); }
     QTimer *pauseTimer() const { return m_window->findChild<QTimer *>("autoscroll_pause"); }
     TextContent *view() const { return m_window->findChild<TextContent *>(); }
@@ -227,7 +227,7 @@ void AutoScrollTest::pageTurnedByHandPausesAtTop()
     QVERIFY(fire(stepTimer()));
     QVERIFY(!pauseTimer()->isActive());
 
-    m_window->findChild<QAction *>("nextpage")->trigger();
+    m_window->commands()->action("nextpage")->trigger();
     QCOMPARE(pageBox(), QStringLiteral("2"));
     QVERIFY(fire(stepTimer()));
     QVERIFY(!stepTimer()->isActive());

@@ -103,7 +103,7 @@ void ChineseScriptTest::pageTitleAndContentsConverted()
     QCOMPARE(window->windowTitle(), str(u"頭髮"));
 
     // Turning a page shows the next one converted too.
-    window->findChild<QAction *>(QStringLiteral("nextpage"))->trigger();
+    window->commands()->action(QStringLiteral("nextpage"))->trigger();
     QVERIFY(page->toPlainText().startsWith(str(u"第1章 頭髮\n第0行：她的頭髮很長，城市在發展。")));
 
     QStringList titles;
@@ -175,14 +175,14 @@ void ChineseScriptTest::bookmarksKeepTitleAsWritten()
     m_fixture.setValue(ConfigKeys::ReadingGroup, ConfigKeys::ChineseScript,
                        ConfigKeys::ScriptTraditional);
     auto window = m_fixture.startWindow();
-    window->findChild<QAction *>(QStringLiteral("nextpage"))->trigger();
-    window->findChild<QAction *>(QStringLiteral("nextpage"))->trigger();
+    window->commands()->action(QStringLiteral("nextpage"))->trigger();
+    window->commands()->action(QStringLiteral("nextpage"))->trigger();
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("3"));
     window->findChild<QAbstractButton *>(QStringLiteral("addbookmark"))->click();
     const QStringList keys = ReaderConfig::Instance()->allKeys(ConfigKeys::BookmarkGroup);
     QCOMPARE(keys, QStringList{str(u"novel_第2章 头发_2")});
 
-    window->findChild<QAction *>(QStringLiteral("prevpage"))->trigger();
+    window->commands()->action(QStringLiteral("prevpage"))->trigger();
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("2"));
     ModalSeam::replacements.execDialog = [](QDialog *dialog) {
         auto *table = dialog->findChild<QTableView *>(QStringLiteral("bookmarktable"));
@@ -191,7 +191,7 @@ void ChineseScriptTest::bookmarksKeepTitleAsWritten()
         emit table->doubleClicked(table->model()->index(0, 0));
         return dialog->result();
     };
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "show_bookmarks"));
+    window->navigator()->showBookmarks();
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("3"));
     QVERIFY(view(*window)->toPlainText().startsWith(str(u"第2章 頭髮")));
 }
@@ -212,8 +212,8 @@ void ChineseScriptTest::pagesTurnedQuickly()
                        ConfigKeys::ScriptTraditional);
     auto window = m_fixture.startWindow();
     TextContent *page = view(*window);
-    QAction *next = window->findChild<QAction *>(QStringLiteral("nextpage"));
-    QAction *previous = window->findChild<QAction *>(QStringLiteral("prevpage"));
+    QAction *next = window->commands()->action(QStringLiteral("nextpage"));
+    QAction *previous = window->commands()->action(QStringLiteral("prevpage"));
     page->aheadThread()->waitForDone();
 
     const quint64 before = ChineseConverter::convertedTexts();

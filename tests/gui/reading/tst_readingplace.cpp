@@ -221,9 +221,9 @@ void ReadingPlaceTest::pageTurnsStartAtTop()
     const QString restored = topLine(*window);
     QVERIFY(restored.startsWith(QLatin1String("p1-")));
 
-    window->findChild<QAction *>(QStringLiteral("nextpage"))->trigger();
+    window->commands()->action(QStringLiteral("nextpage"))->trigger();
     QCOMPARE(scrolled(*window), 0);
-    window->findChild<QAction *>(QStringLiteral("prevpage"))->trigger();
+    window->commands()->action(QStringLiteral("prevpage"))->trigger();
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("2"));
     QCOMPARE(scrolled(*window), 0);
     // A resize does not bring the old place back either.

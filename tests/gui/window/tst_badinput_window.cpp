@@ -178,7 +178,7 @@ void BadInputWindowTest::everyMove(MainWindow &window, int storedBefore)
         emit list->itemDoubleClicked(list->item(list->count() - 1));
         return dialog->result();
     };
-    QVERIFY(QMetaObject::invokeMethod(&window, "view_contents"));
+    window.commands()->action(QStringLiteral("viewcontents"))->trigger();
     check("contents");
     addBookmark(window);
     check("add bookmark after contents");
@@ -441,7 +441,7 @@ void BadInputWindowTest::bookmarkBeyondShrunkBook()
         emit table->doubleClicked(table->model()->index(0, 0));
         return dialog->result();
     };
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "show_bookmarks"));
+    window->navigator()->showBookmarks();
     // The page is not there: the reader stays where it was, and so does the stored page.
     QCOMPARE(storedPosition(), 2);
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("3"));
@@ -512,7 +512,7 @@ void BadInputWindowTest::specialFileNames()
                                                        const QString &) {
             return QStringList{path};
         };
-        QVERIFY(QMetaObject::invokeMethod(window.get(), "import_file"));
+        window->library()->importFile();
         auto *list = window->findChild<QListWidget *>();
         QCOMPARE(list->currentItem()->text(), name);
         QCOMPARE(WindowFixture::box(*window, "totalpages"), QStringLiteral("4"));

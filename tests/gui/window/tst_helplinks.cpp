@@ -13,6 +13,7 @@
 #include <DAboutDialog>
 
 #include "app/application.h"
+#include "gui/menus/helplinks.h"
 #include "windowfixture.h"
 
 namespace
@@ -78,7 +79,7 @@ private slots:
 
 private:
     QUrl openedOnce() const;
-    void invoke(MainWindow &window, const char *slot);
+    void invoke(void (*link)());
 
     UrlCatcher m_catcher;
     WindowFixture m_fixture;
@@ -112,10 +113,10 @@ QUrl HelpLinksTest::openedOnce() const
     return m_catcher.urls.size() == 1 ? m_catcher.urls.first() : QUrl();
 }
 
-void HelpLinksTest::invoke(MainWindow &window, const char *slot)
+void HelpLinksTest::invoke(void (*link)())
 {
     m_catcher.urls.clear();
-    QVERIFY(QMetaObject::invokeMethod(&window, slot));
+    link();
 }
 
 // Paths are relative to a scratch folder; "" for the data directories means none holds a guide.
@@ -175,9 +176,9 @@ void HelpLinksTest::linksOpenTheHomePage()
 {
     const auto window = m_fixture.startWindow();
     const QUrl homePage(Application::homePageUrl());
-    invoke(*window, "view_instructions");
+    invoke(&HelpLinks::viewInstructions);
     QCOMPARE(openedOnce(), homePage);
-    invoke(*window, "send_feedback");
+    invoke(&HelpLinks::sendFeedback);
     QCOMPARE(openedOnce(), homePage);
 }
 
@@ -214,9 +215,9 @@ void HelpLinksTest::translatedInstructions()
     const auto window = m_fixture.startWindow();
     InstructionsTranslator translator(translation);
     QVERIFY(QCoreApplication::installTranslator(&translator));
-    invoke(*window, "view_instructions");
+    invoke(&HelpLinks::viewInstructions);
     const QUrl instructions = openedOnce();
-    invoke(*window, "send_feedback");
+    invoke(&HelpLinks::sendFeedback);
     const QUrl feedback = openedOnce();
     QCoreApplication::removeTranslator(&translator);
 

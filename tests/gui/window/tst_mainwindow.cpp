@@ -24,6 +24,7 @@
 #include "filewrites.h"
 #include "messagecapture.h"
 #include "unresolvedconnections.h"
+#include "gui/menus/commandregistry.h"
 #include "gui/window/mainwindow.h"
 #include "core/settings/readerconfig.h"
 #include "gui/reading/textcontent.h"
@@ -445,19 +446,33 @@ void MainWindowTest::controls()
 
     auto window = startWindow();
     const QList<QObject *> found = window->findChildren<QObject *>(name);
+    if (const WindowCommand *command = findWindowCommand(name)) {
+        // A command's action, and for the title bar the button that holds its key too.
+        QAction *action = window->commands()->action(name);
+        QVERIFY(action);
+        QCOMPARE(action->text(), caption);
+        QCOMPARE(action->shortcut(), key);
+        QCOMPARE(action->isCheckable(), checkable);
+        // Keys that must work with their bar hidden belong to the window itself.
+        QCOMPARE(window->actions().contains(action), command->onWindow);
+        if (command->placement != WindowCommand::TitleBar) {
+            QCOMPARE(found, QList<QObject *>{action});
+            return;
+        }
+        auto *button = window->titlebar()->findChild<QAbstractButton *>(name);
+        QVERIFY(button);
+        QCOMPARE(button->text(), caption);
+        QCOMPARE(button->shortcut(), key);
+        QCOMPARE(found.size(), 2);
+        QVERIFY(found.contains(action) && found.contains(button));
+        return;
+    }
     QCOMPARE(found.size(), 1);
     QObject *control = found.first();
     if (auto *action = qobject_cast<QAction *>(control)) {
         QCOMPARE(action->text(), caption);
         QCOMPARE(action->shortcut(), key);
         QCOMPARE(action->isCheckable(), checkable);
-        // Keys that must work with their bar hidden belong to the window itself.
-        if (const WindowCommand *command = findWindowCommand(name))
-            QCOMPARE(window->actions().contains(action), command->onWindow);
-    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
-        QCOMPARE(button->text(), caption);
-        QCOMPARE(button->shortcut(), key);
-        QVERIFY(window->titlebar()->isAncestorOf(button));
     } else if (auto *edit = qobject_cast<QLineEdit *>(control)) {
         QCOMPARE(edit->text().isEmpty() ? edit->placeholderText() : edit->text(), caption);
         QVERIFY(window->findChild<QToolBar *>()->isAncestorOf(edit));
@@ -476,17 +491,17 @@ void MainWindowTest::storedShortcutsReplaceDefaults()
     setValue(ShotcutsGroup, QStringLiteral("nextpage"), QString());
 
     auto window = startWindow();
-    QCOMPARE(child<QAction>(*window, QStringLiteral("bosskey_real"))->shortcut(),
+    QCOMPARE(window->commands()->action(QStringLiteral("bosskey_real"))->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+B")));
-    QVERIFY(child<QAction>(*window, QStringLiteral("bosskey"))->shortcut().isEmpty());
+    QVERIFY(window->commands()->action(QStringLiteral("bosskey"))->shortcut().isEmpty());
     QCOMPARE(child<QAbstractButton>(*window, QStringLiteral("viewcontents"))->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+T")));
-    QCOMPARE(child<QAction>(*window, QStringLiteral("font"))->shortcut(),
+    QCOMPARE(window->commands()->action(QStringLiteral("font"))->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+Shift+F")));
-    QCOMPARE(child<QAction>(*window, QStringLiteral("prevpage"))->shortcut(),
+    QCOMPARE(window->commands()->action(QStringLiteral("prevpage"))->shortcut(),
              QKeySequence(QStringLiteral("Ctrl+Left")));
     // An empty value keeps the default.
-    QCOMPARE(child<QAction>(*window, QStringLiteral("nextpage"))->shortcut(),
+    QCOMPARE(window->commands()->action(QStringLiteral("nextpage"))->shortcut(),
              QKeySequence(Qt::Key_Right));
 }
 
@@ -638,7 +653,7 @@ void MainWindowTest::fullScreenHidesAndRestoresBars()
     child<QAction>(*window, QStringLiteral("library"))->trigger();
     QVERIFY(!panel->isVisible());
 
-    auto *fullScreen = child<QAction>(*window, QStringLiteral("fullscreen"));
+    auto *fullScreen = window->commands()->action(QStringLiteral("fullscreen"));
     fullScreen->trigger();
     QVERIFY(window->isFullScreen());
     QVERIFY(!toolbar->isVisible());
@@ -672,7 +687,7 @@ void MainWindowTest::trayIconTogglesWindow()
 
     // The boss key hides the window, as the desktop has a tray to bring it back.
     WindowHider::trayAvailable = [] { return true; };
-    child<QAction>(*window, QStringLiteral("bosskey_real"))->trigger();
+    window->commands()->action(QStringLiteral("bosskey_real"))->trigger();
     QVERIFY(!window->isVisible());
 }
 
@@ -695,7 +710,7 @@ void MainWindowTest::appearanceControlsStoreValues()
     setValue(ConfigKeys::ReadingGroup, ConfigKeys::LineSpace, 1.5);
     auto window = startWindow();
     auto *view = window->findChild<TextContent *>();
-    auto *dark = child<QAction>(*window, QStringLiteral("darkmode"));
+    auto *dark = window->commands()->action(QStringLiteral("darkmode"));
     QVERIFY(dark->isChecked());
     QVERIFY(view->darkMode());
     auto *spin = child<QDoubleSpinBox>(*window, QStringLiteral("linespace"));
@@ -718,7 +733,8 @@ void MainWindowTest::engineChoiceStored()
     auto window = startWindow();
     auto *search = child<QLineEdit>(*window, QStringLiteral("searchtext"));
     QCOMPARE(search->placeholderText(), QStringLiteral("Bing"));
-    auto *button = child<QAction>(*window, QStringLiteral("search"))->associatedWidgets().value(0);
+    auto *button =
+        window->commands()->action(QStringLiteral("search"))->associatedWidgets().value(0);
     auto *menu =
         qobject_cast<QToolButton *>(button) ? qobject_cast<QToolButton *>(button)->menu() : nullptr;
     QVERIFY(menu);

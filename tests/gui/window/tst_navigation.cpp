@@ -119,7 +119,7 @@ void NavigationTest::pageButtons()
     view(*window)->verticalScrollBar()->setValue(200);
     const QString before = view(*window)->text();
 
-    window->findChild<QAction *>(action)->trigger();
+    window->commands()->action(action)->trigger();
 
     QCOMPARE(position(), page);
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QString::number(page + 1));
@@ -222,7 +222,7 @@ void NavigationTest::nextScreenOnShortPage()
 {
     auto window = openNovel(WindowFixture::pagedBook(5), 0);
     QVERIFY(window);
-    auto *nextScreen = child<QAction>(*window, "nextscreen");
+    auto *nextScreen = window->commands()->action(QStringLiteral("nextscreen"));
 
     nextScreen->trigger();
     QVERIFY(view(*window)->textCursor().atEnd());
@@ -239,7 +239,7 @@ void NavigationTest::nextScreenOnLongPage()
 {
     auto window = openNovel(longBook(), 0);
     QVERIFY(window);
-    auto *nextScreen = child<QAction>(*window, "nextscreen");
+    auto *nextScreen = window->commands()->action(QStringLiteral("nextscreen"));
     const int screen = view(*window)->viewport()->height();
 
     nextScreen->trigger();
@@ -262,15 +262,15 @@ void NavigationTest::withoutCurrentRow()
     list->setCurrentRow(-1);
     QCOMPARE(list->currentRow(), -1);
 
-    child<QAction>(*window, "nextpage")->trigger();
-    child<QAction>(*window, "prevpage")->trigger();
+    window->commands()->action(QStringLiteral("nextpage"))->trigger();
+    window->commands()->action(QStringLiteral("prevpage"))->trigger();
     typeInto(child<QLineEdit>(*window, "currentpage"), QStringLiteral("4"));
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "add_bookmark"));
+    window->commands()->action(QStringLiteral("addbookmark"))->trigger();
     QCOMPARE(position(), 1);
     QVERIFY(view(*window)->text().contains(QStringLiteral("page-2\n")));
     QVERIFY(ReaderConfig::Instance()->childKeys(ConfigKeys::BookmarkGroup).isEmpty());
 
-    child<QAction>(*window, "nextscreen")->trigger();
+    window->commands()->action(QStringLiteral("nextscreen"))->trigger();
     QVERIFY(scrolled(*window) > 0);
     typeInto(child<QLineEdit>(*window, "texttofind"), QStringLiteral("end-2"));
     QCOMPARE(view(*window)->textCursor().selectedText(), QStringLiteral("end-2"));
@@ -287,11 +287,11 @@ void NavigationTest::emptyLibrary()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 
     for (const char *action : {"nextpage", "prevpage", "nextscreen", "nextscreen"})
-        child<QAction>(*window, action)->trigger();
+        window->commands()->action(QLatin1String(action))->trigger();
     typeInto(child<QLineEdit>(*window, "currentpage"), QStringLiteral("2"));
     typeInto(child<QLineEdit>(*window, "jumptoratio"), QStringLiteral("50"));
     typeInto(child<QLineEdit>(*window, "texttofind"), QStringLiteral("a"));
-    QVERIFY(QMetaObject::invokeMethod(window.get(), "add_bookmark"));
+    window->commands()->action(QStringLiteral("addbookmark"))->trigger();
 
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("2"));
     QCOMPARE(WindowFixture::box(*window, "totalpages"), QString());
@@ -306,7 +306,7 @@ void NavigationTest::findForwardIgnoringCaseWithoutWrap()
     QVERIFY(window);
     auto *find = child<QLineEdit>(*window, "texttofind");
     find->setText(QStringLiteral("alpha"));
-    auto *findAction = child<QAction>(*window, "findtext");
+    auto *findAction = window->commands()->action(QStringLiteral("findtext"));
     auto selection = [&] {
         const QTextCursor cursor = view(*window)->textCursor();
         return qMakePair(cursor.selectionStart(), cursor.selectedText());
@@ -329,8 +329,8 @@ void NavigationTest::findForwardIgnoringCaseWithoutWrap()
     QCOMPARE(selection(), third);
 
     // A page shown anew starts with the cursor at its top.
-    child<QAction>(*window, "nextpage")->trigger();
-    child<QAction>(*window, "prevpage")->trigger();
+    window->commands()->action(QStringLiteral("nextpage"))->trigger();
+    window->commands()->action(QStringLiteral("prevpage"))->trigger();
     findAction->trigger();
     QCOMPARE(selection(), first);
 }
@@ -370,14 +370,14 @@ void NavigationTest::findShowsToolbar()
     auto *find = child<QLineEdit>(*window, "texttofind");
     find->setText(QStringLiteral("two"));
     if (fullScreen) {
-        child<QAction>(*window, "fullscreen")->trigger();
+        window->commands()->action(QStringLiteral("fullscreen"))->trigger();
         QVERIFY(window->isFullScreen());
     }
 
     if (byKey)
         QTest::keySequence(window.get(), QKeySequence(QKeySequence::Find));
     else
-        child<QAction>(*window, "findtext")->trigger();
+        window->commands()->action(QStringLiteral("findtext"))->trigger();
 
     QVERIFY(toolbar->isVisible());
     QCOMPARE(window->isFullScreen(), fullScreen);

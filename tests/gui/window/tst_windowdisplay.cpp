@@ -56,7 +56,7 @@ private:
     }
     QWidget *openSearchPanel()
     {
-        m_window->findChild<QAction *>(QStringLiteral("searchinbook"))->trigger();
+        m_window->commands()->action(QStringLiteral("searchinbook"))->trigger();
         return searchPanel();
     }
     // Every window of the program on the screen, by object name (the main window has none).
@@ -216,7 +216,7 @@ void WindowDisplayTest::bossKeyHidesEveryWindow()
     QCOMPARE(before.contains(QStringLiteral("filenotfound")), missingFile);
     QVERIFY(before.contains(QString()));
 
-    m_window->findChild<QAction *>(QStringLiteral("bosskey_real"))->trigger();
+    m_window->commands()->action(QStringLiteral("bosskey_real"))->trigger();
     QCOMPARE(shownWindows(), QStringList());
     QVERIFY(!m_window->isVisible());
 
@@ -318,7 +318,7 @@ void WindowDisplayTest::fullScreenToolbarShownThenViewMenu()
     key(Qt::Key_F11);
     QVERIFY(m_window->isFullScreen());
     // The find command shows the tool bar, even in full screen.
-    m_window->findChild<QAction *>(QStringLiteral("findtext"))->trigger();
+    m_window->commands()->action(QStringLiteral("findtext"))->trigger();
     QVERIFY(toolbar()->isVisible());
 
     QList<bool> read;
