@@ -20,6 +20,11 @@ ReadingPlace::ReadingPlace(QWidget *window, TextContent *view,
     connect(m_view, &TextContent::pageTextChanged, this, &ReadingPlace::view_pageTextChanged);
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &ReadingPlace::scrollbar_valueChanged);
+    // The page laid out anew for its look: the restored place goes back to the top.
+    connect(m_view, &TextContent::pageRelaidOut, this, [this]() {
+        if (m_anchor >= 0)
+            _apply();
+    });
     m_window->installEventFilter(this);
     m_viewport->installEventFilter(this);
 }
@@ -76,7 +81,7 @@ void ReadingPlace::view_pageTextChanged()
 void ReadingPlace::scrollbar_valueChanged()
 {
     // The reader has moved: the restored place is theirs to leave.
-    if (!m_applying && !m_reapplyPending)
+    if (!m_applying && !m_reapplyPending && !m_view->isRelaying())
         m_anchor = -1;
 }
 

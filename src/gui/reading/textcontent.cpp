@@ -542,10 +542,13 @@ void TextContent::_relayKeepingPlace(const PageText &page)
 {
     const bool scrolled = verticalScrollBar()->value() > 0;
     const int place = scrolled ? firstVisibleOffset() : 0;
+    m_relaying = true;
     _show(page);
     refresh();
     if (scrolled)
         scrollToOffset(place);
+    m_relaying = false;
+    emit pageRelaidOut();
 }
 
 void TextContent::setChineseScript(TextScript::Script script)
@@ -590,10 +593,13 @@ void TextContent::_updateColumn()
                                            ParagraphSideMargin, _bodyDeclarations(), viewport());
     if (margin == m_columnMargin)
         return;
+    m_relaying = true;
     _show(m_page);
     refresh();
     if (place >= 0)
         scrollToOffset(place);
+    m_relaying = false;
+    emit pageRelaidOut();
 }
 
 void TextContent::resizeEvent(QResizeEvent *event)

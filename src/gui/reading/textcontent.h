@@ -87,6 +87,9 @@ public:
     // nothing changed, when nothing is selected.
     bool selectedRange(int *offset, int *length) const;
 
+    // Whether the view is laying the page out anew for its look (see pageRelaidOut()).
+    bool isRelaying() const { return m_relaying; }
+
 signals:
     // Around every change of the page text (not of the page's look).
     void pageTextAboutToChange();
@@ -95,6 +98,9 @@ signals:
     // the page): the page is shown as if it were off. `message` says so, translated, for the
     // status bar. Once per rule each time a page is shown or the rules change.
     void cleaningRuleStopped(const QString &name, const QString &message);
+    // The page was laid out anew for its look (column, typesetting, cleaning rules); the view
+    // kept the line at the top as well as it could. What scrolled meanwhile was the view's doing.
+    void pageRelaidOut();
 
 public slots:
     void refresh();
@@ -166,6 +172,7 @@ private:
     TextColumn m_column;
     int m_columnMargin = 0;
     bool m_columnCheckPending = false;
+    bool m_relaying = false;
     int m_placeBeforeResize = -1;
     PageText m_page;
     PageDocument m_document;
