@@ -1,4 +1,5 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
     <name>Application</name>
@@ -124,7 +125,7 @@
         <translation>书库中没有这本书</translation>
     </message>
     <message>
-        <source>The book "%1" is no longer in the library. Import its file again to open this bookmark.</source>
+        <source>The book &quot;%1&quot; is no longer in the library. Import its file again to open this bookmark.</source>
         <translation>书库中已没有《%1》。请重新导入这本书的文件，再打开这个书签。</translation>
     </message>
 </context>
@@ -335,23 +336,23 @@
 <context>
     <name>CleanedText</name>
     <message>
-        <source>The rule "%1" took too long on this page and was not applied.</source>
+        <source>The rule &quot;%1&quot; took too long on this page and was not applied.</source>
         <translation>规则“%1”在本页耗时过长，未予应用。</translation>
     </message>
     <message>
-        <source>The rule "%1" would remove all the text and was not applied.</source>
+        <source>The rule &quot;%1&quot; would remove all the text and was not applied.</source>
         <translation>规则“%1”会删除全部文字，未予应用。</translation>
     </message>
     <message>
-        <source>The rule "%1" would make this page far longer and was not applied.</source>
+        <source>The rule &quot;%1&quot; would make this page far longer and was not applied.</source>
         <translation>规则“%1”会使本页变得过长，未予应用。</translation>
     </message>
     <message>
-        <source>Cleaning this page took too long: the rule "%1" and those after it were not applied.</source>
+        <source>Cleaning this page took too long: the rule &quot;%1&quot; and those after it were not applied.</source>
         <translation>净化本页耗时过长：规则“%1”及其后的规则未予应用。</translation>
     </message>
     <message>
-        <source>The pattern of the rule "%1" is not valid; it was not applied.</source>
+        <source>The pattern of the rule &quot;%1&quot; is not valid; it was not applied.</source>
         <translation>规则“%1”的查找内容无效，未予应用。</translation>
     </message>
 </context>
@@ -374,7 +375,7 @@
         <translation>QQ 群广告</translation>
     </message>
     <message>
-        <source>"To be continued" notes</source>
+        <source>&quot;To be continued&quot; notes</source>
         <translation>“未完待续”字样</translation>
     </message>
     <message>
@@ -382,11 +383,11 @@
         <translation>连续空行</translation>
     </message>
     <message>
-        <source>The rule "%1" has no pattern.</source>
+        <source>The rule &quot;%1&quot; has no pattern.</source>
         <translation>规则“%1”没有查找内容。</translation>
     </message>
     <message>
-        <source>The pattern of "%1" is not a valid regular expression: %2 (at character %3).</source>
+        <source>The pattern of &quot;%1&quot; is not a valid regular expression: %2 (at character %3).</source>
         <translation>规则“%1”的查找内容不是有效的正则表达式：%2（第 %3 个字符处）。</translation>
     </message>
 </context>
@@ -552,31 +553,31 @@
         <translation>不是带名称和查找内容的对象。</translation>
     </message>
     <message>
-        <source>"name" is not text.</source>
+        <source>&quot;name&quot; is not text.</source>
         <translation>“name”不是文字。</translation>
     </message>
     <message>
-        <source>"pattern" is missing or is not text.</source>
+        <source>&quot;pattern&quot; is missing or is not text.</source>
         <translation>缺少“pattern”或其不是文字。</translation>
     </message>
     <message>
-        <source>"replacement" is not text.</source>
+        <source>&quot;replacement&quot; is not text.</source>
         <translation>“replacement”不是文字。</translation>
     </message>
     <message>
-        <source>"%1" is not true or false.</source>
+        <source>&quot;%1&quot; is not true or false.</source>
         <translation>“%1”不是 true 或 false。</translation>
     </message>
     <message>
-        <source>"scope" is not "text", "titles" or "both".</source>
+        <source>&quot;scope&quot; is not &quot;text&quot;, &quot;titles&quot; or &quot;both&quot;.</source>
         <translation>“scope”不是“text”、“titles”或“both”。</translation>
     </message>
     <message>
-        <source>"order" is not a whole number.</source>
+        <source>&quot;order&quot; is not a whole number.</source>
         <translation>“order”不是整数。</translation>
     </message>
     <message>
-        <source>"books" is not a list of book names.</source>
+        <source>&quot;books&quot; is not a list of book names.</source>
         <translation>“books”不是书名列表。</translation>
     </message>
 </context>
@@ -832,7 +833,7 @@
     </message>
     <message>
         <source>instructions-address</source>
-        <extracomment>The instructions page in this language: a full address, or one relative to the product's web page, such as "#zh" for the Chinese half of the user guide that ships with the program. Leave it untranslated to open the web page itself.</extracomment>
+        <extracomment>The instructions page in this language: a full address, or one relative to the product&apos;s web page, such as &quot;#zh&quot; for the Chinese half of the user guide that ships with the program. Leave it untranslated to open the web page itself.</extracomment>
         <translation>#zh</translation>
     </message>
     <message>
@@ -855,6 +856,26 @@
         <source>Traditional</source>
         <translation>繁体</translation>
     </message>
+    <message>
+        <source>Chapter Rules…</source>
+        <translation>章节规则…</translation>
+    </message>
+    <message>
+        <source>Text Cleaning…</source>
+        <translation>文本清理…</translation>
+    </message>
+    <message>
+        <source>Reading Statistics…</source>
+        <translation>阅读统计…</translation>
+    </message>
+    <message>
+        <source>Sync…</source>
+        <translation>同步…</translation>
+    </message>
+    <message>
+        <source>Sync Now</source>
+        <translation>立即同步</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -863,7 +884,7 @@
         <translation>找不到书籍 </translation>
     </message>
     <message>
-        <source>'s corresponding file:</source>
+        <source>&apos;s corresponding file:</source>
         <translation> 对应的文件：</translation>
     </message>
     <message>
@@ -934,6 +955,108 @@
     </message>
 </context>
 <context>
+    <name>StatisticsDialog</name>
+    <message>
+        <source>Reading Statistics</source>
+        <translation>阅读统计</translation>
+    </message>
+    <message>
+        <source>Last 30 days</source>
+        <translation>最近 30 天</translation>
+    </message>
+    <message>
+        <source>This year</source>
+        <translation>今年</translation>
+    </message>
+    <message>
+        <source>Time read:</source>
+        <translation>阅读时长：</translation>
+    </message>
+    <message>
+        <source>Characters read:</source>
+        <translation>阅读字数：</translation>
+    </message>
+    <message>
+        <source>Books finished:</source>
+        <translation>读完的书：</translation>
+    </message>
+    <message>
+        <source>Days with reading:</source>
+        <translation>阅读天数：</translation>
+    </message>
+    <message>
+        <source>Books read longest</source>
+        <translation>阅读最久的书</translation>
+    </message>
+    <message>
+        <source>Book</source>
+        <translation>书名</translation>
+    </message>
+    <message>
+        <source>Time read</source>
+        <translation>阅读时长</translation>
+    </message>
+    <message>
+        <source>Characters</source>
+        <translation>字数</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation>已读完</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>是</translation>
+    </message>
+    <message>
+        <source>Nothing read yet: the time you spend reading shows here.</source>
+        <translation>还没有阅读记录：您的阅读时间会显示在这里。</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>%1 min</source>
+        <translation>%1 分钟</translation>
+    </message>
+    <message>
+        <source>%1 h %2 min</source>
+        <translation>%1 小时 %2 分钟</translation>
+    </message>
+    <message>
+        <source>M/d</source>
+        <translation>M/d</translation>
+    </message>
+    <message>
+        <source>Minutes read per day</source>
+        <translation>每天阅读分钟数</translation>
+    </message>
+    <message>
+        <source>Minutes read per month in %1</source>
+        <translation>%1 年每月阅读分钟数</translation>
+    </message>
+    <message>
+        <source>Minutes</source>
+        <translation>分钟</translation>
+    </message>
+</context>
+<context>
+    <name>SyncController</name>
+    <message>
+        <source>Enter it in Sync… in the title-bar menu.</source>
+        <translation>请在标题栏菜单的“同步…”中输入。</translation>
+    </message>
+    <message>
+        <source>Sync: the server answers again.</source>
+        <translation>同步：服务器已恢复响应。</translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation>同步</translation>
+    </message>
+</context>
+<context>
     <name>SyncSession</name>
     <message>
         <source>Enter the password for the sync server.</source>
@@ -960,7 +1083,7 @@
         <translation>同步：服务器拒绝访问同步文件夹。</translation>
     </message>
     <message>
-        <source>Sync: the server's answer was not understood; trying again later.</source>
+        <source>Sync: the server&apos;s answer was not understood; trying again later.</source>
         <translation>同步：无法理解服务器的响应，稍后重试。</translation>
     </message>
     <message>
@@ -999,7 +1122,7 @@
         <translation>文件夹：</translation>
     </message>
     <message>
-        <source>This computer's name:</source>
+        <source>This computer&apos;s name:</source>
         <translation>本机名称：</translation>
     </message>
     <message>
@@ -1072,6 +1195,57 @@
     <message>
         <source>Web Translate</source>
         <translation>网页翻译</translation>
+    </message>
+</context>
+<context>
+    <name>TypesettingMenu</name>
+    <message>
+        <source>Typesetting</source>
+        <translation>排版</translation>
+    </message>
+    <message>
+        <source>Text Column</source>
+        <translation>文字栏宽</translation>
+    </message>
+    <message>
+        <source>Full Width</source>
+        <translation>占满窗口</translation>
+    </message>
+    <message>
+        <source>%1 Characters</source>
+        <translation>%1 个字</translation>
+    </message>
+    <message>
+        <source>Paragraph Indent</source>
+        <translation>段首缩进</translation>
+    </message>
+    <message>
+        <source>As Written</source>
+        <translation>保持原样</translation>
+    </message>
+    <message>
+        <source>Two Full-Width Spaces</source>
+        <translation>两个全角空格</translation>
+    </message>
+    <message>
+        <source>Blank Lines</source>
+        <translation>空行</translation>
+    </message>
+    <message>
+        <source>Keep</source>
+        <translation>保留</translation>
+    </message>
+    <message>
+        <source>Collapse to One</source>
+        <translation>合并为一行</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Join Hard-Wrapped Lines</source>
+        <translation>合并硬换行</translation>
     </message>
 </context>
 <context>
