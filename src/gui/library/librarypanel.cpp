@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMainWindow>
@@ -17,12 +18,21 @@
 
 #include "core/book/bookbrowser.h"
 #include "core/book/readingsession.h"
+#include "core/chapters/headingchoice.h"
 #include "core/chapters/headingrules.h"
+#include "core/cleaning/textcleaner.h"
+#include "core/export/bookexport.h"
+#include "core/script/chineseconverter.h"
+#include "core/settings/chapterrulestore.h"
+#include "core/settings/cleaningrulestore.h"
 #include "core/encoding/bookencoding.h"
 #include "core/settings/readerconfig.h"
 #include "gui/dialogs/bookmarks.h"
+#include "gui/dialogs/chapterrulesdialog.h"
 #include "gui/dialogs/modalseam.h"
+#include "gui/library/epubexport.h"
 #include "gui/reading/shownbook.h"
+#include "gui/reading/textcontent.h"
 
 LibraryPanel::LibraryPanel(QMainWindow *window, QDockWidget *dock, ShownBook *shown,
                            QAction *bossKey)
@@ -71,6 +81,11 @@ LibraryPanel::LibraryPanel(QMainWindow *window, QDockWidget *dock, ShownBook *sh
         QStringLiteral("headingsmenu"), &LibraryPanel::_headingsChosen,
         {{QCoreApplication::translate("MainWindow", "Standard"), ConfigKeys::StandardHeadings},
          {QCoreApplication::translate("MainWindow", "With labels"), ConfigKeys::LabelledHeadings}});
+    m_menu->addSeparator();
+    m_export = new EpubExport(window);
+    m_exportAction =
+        m_menu->addAction(EpubExport::caption(), this, [this]() { exportBook(m_menuBook); });
+    m_exportAction->setObjectName(QStringLiteral("exportepub"));
 }
 
 // A submenu of the library menu whose entries exclude each other; an entry is named after the
@@ -190,8 +205,11 @@ void LibraryPanel::showMenu(const QPoint &pos)
     m_menuBook = row ? row->text() : QString();
     m_encodingMenu->menuAction()->setVisible(row != nullptr);
     m_headingsMenu->menuAction()->setVisible(row != nullptr);
-    if (row)
+    m_exportAction->setVisible(row != nullptr);
+    if (row) {
+        _fillHeadingsMenu();
         _checkBookChoices(m_menuBook);
+    }
     ModalSeam::execMenu(m_menu, QCursor::pos());
 }
 
@@ -210,15 +228,88 @@ void LibraryPanel::_checkBookChoices(const QString &name)
     for (QAction *action : encodings)
         action->setChecked(action->data().toString() == (known ? encoding : QString()));
 
-    QString rule = config->bookHeadings(name);
+    QString rule = HeadingChoice::parse(config->bookHeadings(name)).ruleKey;
     const BookBrowser *book = m_shown->book();
     if (book && book->bookName == name && book->textCodec)
-        rule = book->headingRule == HeadingRule::Labels ? ConfigKeys::LabelledHeadings
-                                                        : ConfigKeys::StandardHeadings;
-    else if (rule != ConfigKeys::LabelledHeadings && config->hasBookPosition(name))
+        rule = book->headingKey;
+    else if (rule.isEmpty() && config->hasBookPosition(name))
         rule = ConfigKeys::StandardHeadings;
     for (QAction *action : m_headingsMenu->actions())
-        action->setChecked(action->data().toString() == rule);
+        action->setChecked(HeadingChoice::parse(action->data().toString()).ruleKey == rule);
+}
+
+// After the two rules every book has known, the other rules switched on, the built-ins' and
+// the user's, as they are now. Choosing one of them also cuts the book's long chapters at the
+// length set for new books.
+void LibraryPanel::_fillHeadingsMenu()
+{
+    const QList<QAction *> actions = m_headingsMenu->actions();
+    QActionGroup *group = actions.first()->actionGroup();
+    for (int i = 2; i < actions.size(); ++i)
+        delete actions.at(i);
+    const ChapterRuleStore store;
+    for (const ChapterRule &rule : store.enabledRules()) {
+        if (rule.usesHeadingScanner())
+            continue;
+        QAction *action = m_headingsMenu->addAction(rule.displayName());
+        action->setObjectName(QStringLiteral("headingsmenu_") + rule.key);
+        action->setCheckable(true);
+        action->setData(HeadingChoice{rule.key, store.chapterLimit()}.value());
+        group->addAction(action);
+    }
+}
+
+void LibraryPanel::editChapterRules()
+{
+    BookBrowser *book = m_shown->book();
+    const bool open = book && book->textCodec && book->bookFile;
+    ChapterRulesDialog dialog(open ? book->bookFile->fileName() : QString(),
+                              open ? book->textCodec : nullptr, open ? book->bookName : QString(),
+                              m_window);
+    ModalSeam::execDialog(&dialog);
+    book = m_shown->book();
+    if (book && book->textCodec && !ReadingSession::reopen(*book))
+        _repageBook(book->bookName, []() {});
+}
+
+void LibraryPanel::exportBook(const QString &name)
+{
+    if (name.isEmpty() || m_export->isRunning())
+        return;
+    std::unique_ptr<BookBrowser> closed;
+    const BookBrowser *book = m_shown->book();
+    if (!book || book->bookName != name) {
+        closed = ReadingSession::open(name);
+        book = closed.get();
+    }
+    if (!book->textCodec || !book->bookFile) {
+        _reportMissingFile(
+            ReaderConfig::Instance()->value(ConfigKeys::LibraryGroup, name).toString());
+        return;
+    }
+    BookExport source;
+    source.bookName = name;
+    source.path = book->bookFile->fileName();
+    source.codec = book->textCodec;
+    source.pageTitles = book->pageTitles;
+    source.pagePositions = book->pagePositions;
+    // The book as the reader shows it: cleaned by its rules, in the script the page is shown in.
+    const TextScript::Script script = m_shown->view()->chineseScript();
+    const auto cleaner = std::make_shared<const TextCleaner>(CleaningRuleStore().rules(), name);
+    source.script = script;
+    if (script != TextScript::AsWritten || cleaner->cleansText())
+        source.pageText = [cleaner, script](const QString &text) {
+            const QString cleaned = cleaner->cleanPage(text).text();
+            return script == TextScript::AsWritten ? cleaned
+                                                   : ChineseConverter::convert(cleaned, script);
+        };
+    if (script != TextScript::AsWritten || cleaner->cleansTitles())
+        source.titleText = [cleaner, script](const QString &title) {
+            const QString cleaned = cleaner->cleanTitle(title).text();
+            return script == TextScript::AsWritten ? cleaned
+                                                   : ChineseConverter::convert(cleaned, script);
+        };
+    m_export->start(source);
 }
 
 void LibraryPanel::_encodingChosen(QAction *action)

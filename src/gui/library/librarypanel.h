@@ -15,6 +15,7 @@ class QListWidget;
 class QMainWindow;
 class QMenu;
 class QPoint;
+class EpubExport;
 class ReaderConfig;
 class ShownBook;
 
@@ -48,6 +49,11 @@ public:
     void removeBook();
     // The panel's menu, for the row at `pos` of the book list (none: only the imports).
     void showMenu(const QPoint &pos);
+    // "Chapter Rules…", tried on the open book; the open book is paged again when the saved
+    // rules give it other pages (its place and bookmarks carried by byte).
+    void editChapterRules();
+    // "Export as EPUB…" for the book `name`, as the reader shows it.
+    void exportBook(const QString &name);
 
 signals:
     // The window's title for the book just opened.
@@ -61,6 +67,7 @@ private:
                           void (LibraryPanel::*chosen)(QAction *),
                           const QList<QPair<QString, QString>> &entries);
     void _checkBookChoices(const QString &name);
+    void _fillHeadingsMenu();
     void _encodingChosen(QAction *action);
     void _headingsChosen(QAction *action);
     using Getter = QString (ReaderConfig::*)(const QString &) const;
@@ -81,6 +88,8 @@ private:
     QAction *m_removeAction = nullptr;
     QMenu *m_encodingMenu = nullptr;
     QMenu *m_headingsMenu = nullptr;
+    QAction *m_exportAction = nullptr;
+    EpubExport *m_export = nullptr;
     // The book under the pointer when the menu opened: its choices are shown and set.
     QString m_menuBook;
 };

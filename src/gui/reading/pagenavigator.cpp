@@ -69,7 +69,7 @@ void PageNavigator::goToTypedPage()
         return;
     // number - 1 is only formed for page numbers that can exist.
     if (number >= 1 && book->moveToPage(number - 1))
-        m_shown->view()->setText(book->pageContent(book->currentPage));
+        m_shown->showCurrentPageText();
     else
         box->setText(QString::number(book->currentPage + 1));
 }

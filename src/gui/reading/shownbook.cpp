@@ -26,8 +26,14 @@ void ShownBook::close()
 
 void ShownBook::showCurrentPage()
 {
-    m_view->setText(m_book->pageContent(m_book->currentPage));
     m_currentPage->setText(QString::number(m_book->currentPage + 1));
+    showCurrentPageText();
+}
+
+void ShownBook::showCurrentPageText()
+{
+    m_view->setText(m_book->pageContent(m_book->currentPage));
+    emit pageShown();
 }
 
 void ShownBook::showPageCount()

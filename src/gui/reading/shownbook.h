@@ -30,8 +30,14 @@ public:
 
     // The book's current page in the view, its number in the box.
     void showCurrentPage();
+    // The book's current page in the view, the box left as it is (it holds what was typed).
+    void showCurrentPageText();
     // The number of the book's pages in its box.
     void showPageCount();
+
+signals:
+    // A page of the book is in the view (turned to, or the book opened or paged again).
+    void pageShown();
 
 private:
     std::unique_ptr<BookBrowser> m_book;

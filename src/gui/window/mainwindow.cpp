@@ -36,10 +36,14 @@
 #include "gui/menus/websearchbox.h"
 #include "gui/reading/appearancecontrols.h"
 #include "gui/reading/autoscrolling.h"
+#include "gui/reading/pagecleaning.h"
 #include "gui/reading/pagenavigator.h"
 #include "gui/reading/readingaids.h"
 #include "gui/reading/shownbook.h"
 #include "gui/reading/textcontent.h"
+#include "gui/reading/typesettingmenu.h"
+#include "gui/window/statisticscontroller.h"
+#include "gui/window/synccontroller.h"
 #include "gui/window/windowhider.h"
 #include "gui/window/windowmodes.h"
 
@@ -108,9 +112,11 @@ MainWindow::MainWindow() : DMainWindow(nullptr)
     m_aids = new ReadingAids(this, m_shown, bossKey, hasBook);
     // The script first, so that the first page is shown in it; the menu shows it checked.
     m_aids->applyStoredScript();
+    _initFeatures();
     _initTitlebar();
     _initToolbar();
     m_appearance->applyStored();
+    m_typesetting->applyStored();
     m_modes->addTrayIcon(productIcon(), productName());
     m_autoScrolling = new AutoScrolling(
         m_textView, m_commands->action(QStringLiteral("autoscroll")),
@@ -123,11 +129,16 @@ MainWindow::MainWindow() : DMainWindow(nullptr)
     // After the book list's own connection: the book of the row is open by then.
     connect(m_library->bookList(), &QListWidget::currentRowChanged, m_aids,
             &ReadingAids::bookOpened);
+    connect(m_library->bookList(), &QListWidget::currentRowChanged, this, &MainWindow::_bookOpened);
     _bindCommands();
     m_commands->applyStoredKeys();
 
+    // The current book's cleaning rules before its first page is shown.
+    m_cleaning->bookOpened(ReaderConfig::Instance()->currentBook());
     m_shown->setBook(ReadingSession::open(QString()));
     m_library->loadRows();
+    m_sync->start();
+    _bookOpened();
 
     // The page keys (Left, Right, Space) are window shortcuts that a focused line edit would
     // swallow: the window itself takes the focus when it is first activated.
@@ -193,6 +204,53 @@ void MainWindow::_bindCommands()
     c.bind("nextscreen", m_navigator, &PageNavigator::nextScreen);
     c.bind("nextpage", m_navigator, &PageNavigator::nextPage);
     c.bind("bosskey_real", m_hider, &WindowHider::hideReader);
+    c.bind("chapterrules", m_library, &LibraryPanel::editChapterRules);
+    c.bind("textcleaning", m_cleaning, &PageCleaning::editRules);
+    c.bind("statistics", m_statistics, &StatisticsController::showDialog);
+    c.bind("sync", m_sync, &SyncController::openSettings);
+    c.bind("syncnow", m_sync, &SyncController::syncNow);
+}
+
+// What the reader does beside reading the page: the page cleaned and typeset, the reading
+// statistics, the sync.
+void MainWindow::_initFeatures()
+{
+    const auto status = [this](const QString &message) { _showStatus(message); };
+    m_cleaning = new PageCleaning(this, m_textView, status, this);
+    m_typesetting = new TypesettingMenu(m_textView, this);
+    m_statistics = new StatisticsController(*ReaderConfig::Instance(), this, m_shown, this);
+    connect(m_shown, &ShownBook::pageShown, m_statistics, &StatisticsController::pageShown);
+    m_sync = new SyncController(*ReaderConfig::Instance(), this, status, this);
+    // Sync changed the open book's place or pages: it is opened again as stored now.
+    connect(m_sync, &SyncController::bookChanged, this, [this](const QString &name) {
+        BookBrowser *book = m_shown->book();
+        if (!book || book->bookName != name || ReadingSession::reopen(*book))
+            return;
+        m_shown->close();
+        m_shown->setBook(ReadingSession::open(name));
+        if (m_shown->book()->textCodec) {
+            m_shown->showCurrentPage();
+            m_shown->showPageCount();
+        }
+    });
+}
+
+// A book of the library is open (or none): the features hear of it, and of the one before.
+void MainWindow::_bookOpened()
+{
+    const BookBrowser *book = m_shown->book();
+    const QString name = book && m_library->hasCurrentBook() ? book->bookName : QString();
+    if (name == m_openBook)
+        return;
+    m_sync->bookClosed(m_openBook);
+    m_openBook = name;
+    m_cleaning->bookOpened(name);
+    m_sync->bookOpened(name);
+}
+
+void MainWindow::_showStatus(const QString &message)
+{
+    statusBar()->showMessage(message, 15000);
 }
 
 void MainWindow::_initTitlebar()
@@ -230,6 +288,7 @@ void MainWindow::_initTitlebar()
     for (const WindowCommand *command : m_commands->placed(WindowCommand::TitleMenu))
         menu->addAction(m_commands->action(command->objectName()));
     menu->addMenu(m_aids->addScriptMenu(menu));
+    m_typesetting->addMenu(menu);
     menu->addSeparator();
     menu->addAction(tr("Shotcuts"), this, &MainWindow::editShortcuts);
     menu->addSeparator();
@@ -466,5 +525,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     config->setValue(WindowGroup, SidebarWidth, m_libraryPanel->width());
     config->setValue(WindowGroup, ToolbarState, m_toolbar->isVisible() ? 1 : 0);
     config->setValue(WindowGroup, StatusbarState, statusBar()->isVisible() ? 1 : 0);
+    m_statistics->windowClosed();
+    m_sync->bookClosed(m_openBook);
     DMainWindow::closeEvent(event);
 }

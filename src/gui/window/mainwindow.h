@@ -16,10 +16,14 @@ class AutoScrolling;
 class CommandRegistry;
 class HistoryMenu;
 class LibraryPanel;
+class PageCleaning;
 class PageNavigator;
 class ReadingAids;
 class ShownBook;
+class StatisticsController;
+class SyncController;
 class TextContent;
+class TypesettingMenu;
 class WebSearchBox;
 class WindowHider;
 class WindowModes;
@@ -48,6 +52,7 @@ public:
     LibraryPanel *library() const { return m_library; }
     PageNavigator *navigator() const { return m_navigator; }
     HistoryMenu *history() const { return m_history; }
+    SyncController *sync() const { return m_sync; }
 
     // The shortcut editor; its "OK" gives the commands the keys it stored.
     void editShortcuts();
@@ -62,6 +67,9 @@ private:
     void _initToolbar();
     void _initStatusbar();
     void _bindCommands();
+    void _initFeatures();
+    void _bookOpened();
+    void _showStatus(const QString &message);
 
     CommandRegistry *m_commands = nullptr;
     QToolBar *m_toolbar = nullptr;
@@ -77,4 +85,10 @@ private:
     HistoryMenu *m_history = nullptr;
     WebSearchBox *m_webSearch = nullptr;
     ReadingAids *m_aids = nullptr;
+    PageCleaning *m_cleaning = nullptr;
+    TypesettingMenu *m_typesetting = nullptr;
+    StatisticsController *m_statistics = nullptr;
+    SyncController *m_sync = nullptr;
+    // The book the features were last told of, so that it can be told closed.
+    QString m_openBook;
 };

@@ -276,7 +276,7 @@ void ShotcutSettingsTest::editorRowsAndHeadings()
         }
         const WindowCommand *command = findWindowCommand(row.key);
         QVERIFY2(command, qPrintable(row.key));
-        QCOMPARE(row.caption, QString::fromLatin1(command->caption));
+        QCOMPARE(row.caption, QString::fromUtf8(command->caption));
         QCOMPARE(row.edit->parentWidget()->findChild<DLabel *>()->width(), 100);
         const QString holder =
             row.key == QLatin1String("bosskey") ? QStringLiteral("bosskey_real") : row.key;

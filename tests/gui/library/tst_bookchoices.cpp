@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -52,6 +54,8 @@ private slots:
     void headingRuleCarriesPositionAndBookmarks();
     void encodingStoredAndAppliedAtNextStart();
     void choiceForABookNotOpen();
+    void otherRuleFromTheMenu();
+    void exportFromTheMenu();
 
 private:
     std::unique_ptr<MainWindow> shownWindow();
@@ -273,6 +277,58 @@ void BookChoicesTest::choiceForABookNotOpen()
     QCOMPARE(stored(ConfigKeys::EncodingGroup, other), QStringLiteral("GBK"));
     QCOMPARE(choose(*window, other).checked,
              (QStringList{"encodingmenu_GBK", "headingsmenu_labels"}));
+}
+
+// A book whose headings the standard rule misses, read before (it has a position): "Chapter N"
+// chosen from the menu pages it, its long chapters cut at the length set for new books, and the
+// menu checks it afterwards.
+void BookChoicesTest::otherRuleFromTheMenu()
+{
+    const QString book = QStringLiteral("english");
+    QByteArray bytes = "Snow\n";
+    for (int i = 1; i <= 4; ++i)
+        bytes += "Chapter " + QByteArray::number(i) + " Snow\ntext-" + QByteArray::number(i) + "\n";
+    m_fixture.addBook(book, bytes, true);
+    WindowFixture::setValue(ConfigKeys::ReadingGroup, book, 0);
+    auto window = shownWindow();
+    QVERIFY(window);
+    QCOMPARE(WindowFixture::box(*window, "totalpages"), QStringLiteral("1"));
+    QCOMPARE(choose(*window, book).checked,
+             (QStringList{"encodingmenu_", "headingsmenu_standard"}));
+
+    choose(*window, book, QStringLiteral("headingsmenu_english"));
+    QCOMPARE(stored(ConfigKeys::HeadingsGroup, book), QStringLiteral("english;50000"));
+    QCOMPARE(WindowFixture::box(*window, "totalpages"), QStringLiteral("5"));
+    QCOMPARE(choose(*window, book).checked, (QStringList{"encodingmenu_", "headingsmenu_english"}));
+}
+
+// "Export as EPUB…" on a row writes that book where the user says, and says so.
+void BookChoicesTest::exportFromTheMenu()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    const QString target = out.filePath(QStringLiteral("novel.epub"));
+    m_fixture.addBook(QStringLiteral("novel"), WindowFixture::pagedBook(3), true);
+    auto window = shownWindow();
+    QVERIFY(window);
+    ModalSeam::replacements.saveFileName = [&](QWidget *, const QString &, const QString &,
+                                               const QString &) { return target; };
+    QString told;
+    ModalSeam::replacements.information = [&](QWidget *, const QString &, const QString &text) {
+        told = text;
+    };
+    QString warned;
+    ModalSeam::replacements.warning = [&](QWidget *, const QString &, const QString &text) {
+        warned = text;
+    };
+    choose(*window, QStringLiteral("novel"), QStringLiteral("exportepub"));
+    QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty() || !warned.isEmpty(), 30000);
+    QCOMPARE(warned, QString());
+    QVERIFY(told.contains(QStringLiteral("novel.epub")));
+    QFile epub(target);
+    QVERIFY(epub.open(QIODevice::ReadOnly));
+    // The archive opens with its type, stored uncompressed, as e-readers look for it.
+    QCOMPARE(epub.read(58).mid(30), QByteArray("mimetypeapplication/epub+zip"));
 }
 
 QB_WINDOW_TEST_MAIN(BookChoicesTest)

@@ -403,9 +403,9 @@ void LibraryTest::contextMenuOffersRemoveOnRows_data()
 {
     QTest::addColumn<bool>("onRow");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("on a row") << true
-                              << QStringList{"Import File...", "Import Directory...", "Remove",
-                                             "Text Encoding", "Chapter Headings"};
+    QTest::newRow("on a row") << true << QStringList{"Import File...",   "Import Directory...",
+                                                     "Remove",           "Text Encoding",
+                                                     "Chapter Headings", "Export as EPUB…"};
     QTest::newRow("below the rows")
         << false << QStringList{"Import File...", "Import Directory..."};
 }

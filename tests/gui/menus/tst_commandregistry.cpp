@@ -62,7 +62,7 @@ void CommandRegistryTest::oneActionPerCommand()
         QAction *action = registry.action(command.objectName());
         QVERIFY2(action, command.name);
         QCOMPARE(action->objectName(), command.objectName());
-        QCOMPARE(action->text(), QString::fromLatin1(command.caption));
+        QCOMPARE(action->text(), QString::fromUtf8(command.caption));
         QCOMPARE(action->isCheckable(), command.checkable);
         QCOMPARE(action->shortcut(), command.defaultSequence());
         QCOMPARE(window.actions().contains(action), command.onWindow);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -24,6 +25,7 @@
 #include "filewrites.h"
 #include "messagecapture.h"
 #include "unresolvedconnections.h"
+#include "gui/dialogs/modalseam.h"
 #include "gui/menus/commandregistry.h"
 #include "gui/window/mainwindow.h"
 #include "core/settings/readerconfig.h"
@@ -79,6 +81,8 @@ private slots:
     void closeWritesTheFileOnce();
     void controls_data();
     void controls();
+    void titleMenuOpensDialogs_data();
+    void titleMenuOpensDialogs();
     void storedShortcutsReplaceDefaults();
     void pageKeysActRightAfterStart();
     void pageNumberBox_data();
@@ -395,6 +399,11 @@ void MainWindowTest::controls_data()
         {"addbookmark", "Add BookMark", QKeySequence(Qt::Key_F3), false},
         {"showlibrary", "Book Library", QKeySequence(Qt::Key_F2), false},
         {"searchinbook", "Search in Book", QKeySequence(QStringLiteral("Ctrl+Shift+F")), false},
+        {"chapterrules", "Chapter Rules…", none, false},
+        {"textcleaning", "Text Cleaning…", none, false},
+        {"statistics", "Reading Statistics…", none, false},
+        {"sync", "Sync…", none, false},
+        {"syncnow", "Sync Now", none, false},
         {"font", "Font", none, false},
         {"textcolor", "Text Color", none, false},
         {"backgroundcolor", "Background Color", none, false},
@@ -479,6 +488,44 @@ void MainWindowTest::controls()
     } else {
         QFAIL("not a control");
     }
+}
+
+void MainWindowTest::titleMenuOpensDialogs_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("chapter rules") << "chapterrules"
+                                   << "ChapterRulesDialog";
+    QTest::newRow("text cleaning") << "textcleaning"
+                                   << "CleaningRulesDialog";
+    QTest::newRow("statistics") << "statistics"
+                                << "StatisticsDialog";
+    QTest::newRow("sync") << "sync"
+                          << "SyncSettingsDialog";
+    // Nothing to sync with yet: "Sync Now" asks where.
+    QTest::newRow("sync now without a server") << "syncnow"
+                                               << "SyncSettingsDialog";
+}
+
+// Each entry of the title-bar menu opens its own dialog, and is in the menu.
+void MainWindowTest::titleMenuOpensDialogs()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, dialog);
+    addToLibrary(QStringLiteral("novel"), writeBook(QStringLiteral("novel.txt")));
+    setValue(ConfigKeys::ReadingGroup, ConfigKeys::CurrentBook, QStringLiteral("novel"));
+    auto window = startWindow();
+    QStringList opened;
+    ModalSeam::replacements.execDialog = [&opened](QDialog *shown) {
+        opened.append(QString::fromLatin1(shown->metaObject()->className()));
+        return 0;
+    };
+    QAction *action = window->commands()->action(command);
+    QVERIFY(action);
+    QVERIFY(window->titlebar()->menu()->actions().contains(action));
+    action->trigger();
+    ModalSeam::replacements.execDialog = nullptr;
+    QCOMPARE(opened, QStringList{dialog});
 }
 
 void MainWindowTest::storedShortcutsReplaceDefaults()
