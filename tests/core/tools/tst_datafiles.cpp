@@ -111,7 +111,10 @@ void TestDataFiles::guideIsSelfContained()
     QCOMPARE(readAll(QStringLiteral(QB_BINARY_DIR "/guide/index.html")), source);
 
     const QString html = QString::fromUtf8(source);
-    for (const char *outside : {"<script", "src=", "http:", "https:", "@import", "url("})
+    // Nothing is fetched or linked from outside (an address written as text, such as a sync
+    // server's, is no link).
+    for (const char *outside :
+         {"<script", "src=", "href=\"http:", "href=\"https:", "href=http", "@import", "url("})
         QVERIFY2(!html.contains(QLatin1String(outside), Qt::CaseInsensitive), outside);
     // Every language and script is there, each at the place its translation's address names,
     // and the switch between them leads somewhere.
