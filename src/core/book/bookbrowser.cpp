@@ -455,6 +455,17 @@ QString BookBrowser::pageContent(int index)
     return QString();
 }
 
+qint64 BookBrowser::pageContentStart(int index)
+{
+    if (!bookFile || !textCodec || !bookFile->exists())
+        return -1;
+    for (int i = index; i >= 0 && i < pageTitles.size(); ++i) {
+        if (!isBlank(textCodec->toUnicode(_readPage(pagePositions.at(i), _getPageLength(i)))))
+            return pagePositions.at(i);
+    }
+    return -1;
+}
+
 QString BookBrowser::pagePreview(int index, int byteCount)
 {
     if (!bookFile || index < 0 || index >= pageTitles.size())

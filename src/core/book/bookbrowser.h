@@ -29,6 +29,9 @@ public:
     // one that starts before it; -1 without pages.
     int pageAtByte(qint64 position) const;
     QString pageContent(int index);
+    // The byte where the text pageContent(index) gives begins (blank pages are passed over
+    // there too); -1 when it gives none.
+    qint64 pageContentStart(int index);
     QString pagePreview(int index, int byteCount);
 
     bool moveNext();

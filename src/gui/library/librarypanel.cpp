@@ -13,12 +13,14 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTextCodec>
 
 #include <algorithm>
 
 #include "core/book/bookbrowser.h"
 #include "core/book/readingsession.h"
 #include "core/chapters/headingchoice.h"
+#include "core/chapters/headingcorrections.h"
 #include "core/chapters/headingrules.h"
 #include "core/cleaning/textcleaner.h"
 #include "core/export/bookexport.h"
@@ -270,6 +272,40 @@ void LibraryPanel::editChapterRules()
     book = m_shown->book();
     if (book && book->textCodec && !ReadingSession::reopen(*book))
         _repageBook(book->bookName, []() {});
+}
+
+void LibraryPanel::correctHeading(int offset, bool makeHeading)
+{
+    BookBrowser *book = m_shown->book();
+    if (!book || !book->textCodec || !book->bookFile)
+        return;
+    const QString text = m_shown->view()->text();
+    if (offset < 0 || offset > text.size())
+        return;
+    // The byte of a character in the middle of the line: a byte-order mark the decoding
+    // dropped, or a character cut at either end, cannot take it into the next or the last line.
+    const int lineStart = offset > 0 ? text.lastIndexOf(QLatin1Char('\n'), offset - 1) + 1 : 0;
+    int lineEnd = text.indexOf(QLatin1Char('\n'), lineStart);
+    if (lineEnd < 0)
+        lineEnd = text.size();
+    const qint64 pageStart = book->pageContentStart(book->currentPage);
+    if (pageStart < 0)
+        return;
+    const std::unique_ptr<QTextEncoder> encoder(
+        book->textCodec->makeEncoder(QTextCodec::IgnoreHeader));
+    const QString before = text.left(lineStart + (lineEnd - lineStart) / 2);
+    const qint64 line = HeadingCorrections::lineStartAt(
+        *book->bookFile, book->textCodec, pageStart + encoder->fromUnicode(before).size());
+    if (line < 0)
+        return;
+    const QString name = book->bookName;
+    const ChapterRuleStore store;
+    HeadingCorrections corrections = store.corrections(name);
+    if (makeHeading)
+        corrections.makeHeading(line);
+    else
+        corrections.makeNotHeading(line);
+    _repageBook(name, [&]() { store.setCorrections(name, corrections); });
 }
 
 void LibraryPanel::exportBook(const QString &name)

@@ -52,6 +52,9 @@ public:
     // "Chapter Rules…", tried on the open book; the open book is paged again when the saved
     // rules give it other pages (its place and bookmarks carried by byte).
     void editChapterRules();
+    // The line of the open page that holds `offset` (in the page as written) made a chapter
+    // heading, or taken back from being one; stored for the book, which is paged again.
+    void correctHeading(int offset, bool makeHeading);
     // "Export as EPUB…" for the book `name`, as the reader shows it.
     void exportBook(const QString &name);
 

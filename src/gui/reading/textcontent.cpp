@@ -97,6 +97,14 @@ TextContent::TextContent(QWidget *parent) : QTextEdit(parent)
     action = m_menu->addAction(tr("Web Translate"), this, &TextContent::_translate);
     action->setObjectName(QStringLiteral("translate"));
     addAction(action);
+    // The user's own corrections of the chapter headings, for the line under the pointer.
+    m_menu->addSeparator();
+    action = m_menu->addAction(tr("Make this line a chapter heading"), this,
+                               [this]() { emit headingCorrectionAsked(m_menuOffset, true); });
+    action->setObjectName(QStringLiteral("makeheading"));
+    action = m_menu->addAction(tr("This is not a heading"), this,
+                               [this]() { emit headingCorrectionAsked(m_menuOffset, false); });
+    action->setObjectName(QStringLiteral("notheading"));
 }
 
 TextContent::~TextContent()
@@ -373,9 +381,11 @@ bool TextContent::darkMode() const
 
 void TextContent::_customContextMenuRequested(const QPoint &pos)
 {
-    Q_UNUSED(pos) // the menu opens where the pointer is now
+    // The menu opens where the pointer is now; the line it was asked for is the one at `pos`.
     if (m_page.written().isNull())
         return;
+    const QTextCursor at = cursorForPosition(pos); // a scroll area gives viewport coordinates
+    m_menuOffset = m_page.writtenOffset(m_document.shownOffsetAt(at.position()));
     const bool hasSelection = textCursor().hasSelection();
     for (const char *name : {"copy", "websearch", "translate"}) {
         if (QAction *action = m_menu->findChild<QAction *>(QLatin1String(name)))

@@ -98,6 +98,9 @@ signals:
     // the page): the page is shown as if it were off. `message` says so, translated, for the
     // status bar. Once per rule each time a page is shown or the rules change.
     void cleaningRuleStopped(const QString &name, const QString &message);
+    // "Make this line a chapter heading" (true) or "This is not a heading" (false) was chosen
+    // for the line that holds `offset` (in the page as written) in the page's context menu.
+    void headingCorrectionAsked(int offset, bool makeHeading);
     // The page was laid out anew for its look (column, typesetting, cleaning rules); the view
     // kept the line at the top as well as it could. What scrolled meanwhile was the view's doing.
     void pageRelaidOut();
@@ -157,6 +160,8 @@ private:
     QString _bodyDeclarations() const;
 
     QMenu *m_menu = nullptr;
+    // Where the pointer was when the context menu opened, in the page as written.
+    int m_menuOffset = -1;
     QFont m_font;
     QColor m_textColor;
     QColor m_backgroundColor;

@@ -126,6 +126,8 @@ MainWindow::MainWindow() : DMainWindow(nullptr)
     connect(m_library, &LibraryPanel::titleChanged, titlebar(), &DTitlebar::setTitle);
     connect(m_aids, &ReadingAids::titleChanged, titlebar(), &DTitlebar::setTitle);
     connect(m_library, &LibraryPanel::bookRepaged, m_aids, &ReadingAids::bookRepaged);
+    connect(m_textView, &TextContent::headingCorrectionAsked, m_library,
+            &LibraryPanel::correctHeading);
     // After the book list's own connection: the book of the row is open by then.
     connect(m_library->bookList(), &QListWidget::currentRowChanged, m_aids,
             &ReadingAids::bookOpened);

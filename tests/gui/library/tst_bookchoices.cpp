@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -56,6 +57,7 @@ private slots:
     void choiceForABookNotOpen();
     void otherRuleFromTheMenu();
     void exportFromTheMenu();
+    void headingCorrectedFromThePage();
 
 private:
     std::unique_ptr<MainWindow> shownWindow();
@@ -329,6 +331,52 @@ void BookChoicesTest::exportFromTheMenu()
     QVERIFY(epub.open(QIODevice::ReadOnly));
     // The archive opens with its type, stored uncompressed, as e-readers look for it.
     QCOMPARE(epub.read(58).mid(30), QByteArray("mimetypeapplication/epub+zip"));
+}
+
+// The page's context menu makes the line under the pointer a chapter heading, or takes a heading
+// back: stored for the book by the line's first byte, the book paged again, the reader's page
+// carried with its text.
+void BookChoicesTest::headingCorrectedFromThePage()
+{
+    const QString book = QStringLiteral("novel");
+    const QByteArray bytes("序 text-0\n第1章 甲\ntext-a\n插曲 一\ntext-b\n第2章 乙\ntext-c\n");
+    m_fixture.addBook(book, bytes, true);
+    WindowFixture::setValue(ConfigKeys::ReadingGroup, book, 1);
+    auto window = shownWindow();
+    QVERIFY(window);
+    QCOMPARE(WindowFixture::box(*window, "totalpages"), QStringLiteral("3"));
+    auto *view = window->findChild<TextContent *>();
+    const auto chooseOnLine = [view](const QString &line, const char *entry) {
+        const QTextCursor found = view->document()->find(line);
+        if (found.isNull())
+            return false;
+        emit view->customContextMenuRequested(view->cursorRect(found).center());
+        auto *action = view->findChild<QAction *>(QLatin1String(entry));
+        if (!action || !action->isVisible())
+            return false;
+        action->trigger();
+        return true;
+    };
+
+    QVERIFY(chooseOnLine(QStringLiteral("插曲 一"), "makeheading"));
+    const QString interlude = QString::number(bytes.indexOf("插曲"));
+    QCOMPARE(stored(QStringLiteral("HeadingCorrections"), book), QLatin1Char('+') + interlude);
+    QCOMPARE(WindowFixture::box(*window, "totalpages"), QStringLiteral("4"));
+    QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("2"));
+    QVERIFY(shownText(*window).contains(QStringLiteral("text-a")));
+    QVERIFY(!shownText(*window).contains(QStringLiteral("text-b")));
+
+    QVERIFY(chooseOnLine(QStringLiteral("第1章 甲"), "notheading"));
+    QCOMPARE(stored(QStringLiteral("HeadingCorrections"), book),
+             QStringLiteral("+%1 -%2").arg(interlude).arg(bytes.indexOf("第1章")));
+    QCOMPARE(WindowFixture::box(*window, "totalpages"), QStringLiteral("3"));
+    QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("1"));
+    QVERIFY(shownText(*window).contains(QStringLiteral("text-0")));
+    QVERIFY(shownText(*window).contains(QStringLiteral("text-a")));
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMenu *>(widget))
+            widget->close();
+    }
 }
 
 QB_WINDOW_TEST_MAIN(BookChoicesTest)
