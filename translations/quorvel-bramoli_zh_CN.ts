@@ -1196,6 +1196,14 @@
         <source>Web Translate</source>
         <translation>网页翻译</translation>
     </message>
+    <message>
+        <source>Make this line a chapter heading</source>
+        <translation>把这一行设为章节标题</translation>
+    </message>
+    <message>
+        <source>This is not a heading</source>
+        <translation>这不是章节标题</translation>
+    </message>
 </context>
 <context>
     <name>TypesettingMenu</name>

@@ -1196,6 +1196,14 @@
         <source>Web Translate</source>
         <translation>網頁翻譯</translation>
     </message>
+    <message>
+        <source>Make this line a chapter heading</source>
+        <translation>把這一行設為章節標題</translation>
+    </message>
+    <message>
+        <source>This is not a heading</source>
+        <translation>這不是章節標題</translation>
+    </message>
 </context>
 <context>
     <name>TypesettingMenu</name>
