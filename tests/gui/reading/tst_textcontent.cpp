@@ -538,8 +538,10 @@ void TestTextContent::contextMenuActions()
         if (!action->isSeparator())
             captions << action->text();
     }
-    QCOMPARE(names, QStringList({"copy", "selectall", "-", "websearch", "-", "translate"}));
-    QCOMPARE(captions, QStringList({"Copy", "Select All", "Web Search", "Web Translate"}));
+    QCOMPARE(names, QStringList({"copy", "selectall", "-", "websearch", "-", "translate", "-",
+                                 "makeheading", "notheading"}));
+    QCOMPARE(captions, QStringList({"Copy", "Select All", "Web Search", "Web Translate",
+                                    "Make this line a chapter heading", "This is not a heading"}));
     QCOMPARE(menu->findChild<QAction *>("copy")->shortcut(), QKeySequence(QKeySequence::Copy));
     QCOMPARE(menu->findChild<QAction *>("selectall")->shortcut(),
              QKeySequence(QKeySequence::SelectAll));
