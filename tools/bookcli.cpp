@@ -275,15 +275,6 @@ void optionsFirst(QStringList &args)
 #ifdef QB_BOOK_TOOL_EPUB
 // A text as the reader shows it: cleaned by the rules (those stopped are named on standard
 // error), then in the script asked for.
-QString shownText(const CleanedText &cleaned, TextScript::Script script)
-{
-    for (const CleanedText::StoppedRule &stopped : cleaned.stoppedRules())
-        std::fprintf(stderr, "quorvel-bramoli-book: %s\n",
-                     stopped.message().toLocal8Bit().constData());
-    return script == TextScript::AsWritten ? cleaned.text()
-                                           : ChineseConverter::convert(cleaned.text(), script);
-}
-
 // The book as the reader shows it, written to `target`; 0 when written.
 int exportEpub(const BookBrowser &book, const QString &path, const QString &target,
                TextScript::Script script, const QVector<CleaningRule> &rules)
@@ -296,16 +287,12 @@ int exportEpub(const BookBrowser &book, const QString &path, const QString &targ
     source.codec = book.textCodec;
     source.pageTitles = book.pageTitles;
     source.pagePositions = book.pagePositions;
-    source.script = script;
-    const TextCleaner cleaner(rules, book.bookName);
-    if (script != TextScript::AsWritten || cleaner.cleansText())
-        source.pageText = [&cleaner, script](const QString &text) {
-            return shownText(cleaner.cleanPage(text), script);
-        };
-    if (script != TextScript::AsWritten || cleaner.cleansTitles())
-        source.titleText = [&cleaner, script](const QString &title) {
-            return shownText(cleaner.cleanTitle(title), script);
-        };
+    showAsTheReaderDoes(source, std::make_shared<const TextCleaner>(rules, book.bookName), script,
+                        [](const CleanedText &cleaned) {
+                            for (const CleanedText::StoppedRule &stopped : cleaned.stoppedRules())
+                                std::fprintf(stderr, "quorvel-bramoli-book: %s\n",
+                                             stopped.message().toLocal8Bit().constData());
+                        });
     const EpubResult result = exportBookAsEpub(source, target);
     if (result.status != EpubResult::Written)
         return fail(target, result.error.toLocal8Bit().constData());

@@ -8,6 +8,7 @@
 #include <QTextDecoder>
 
 #include "core/book/bookfingerprint.h"
+#include "core/cleaning/textcleaner.h"
 
 #include <algorithm>
 #include <memory>
@@ -246,4 +247,25 @@ EpubResult exportBookAsEpub(const BookExport &book, const QString &target,
         target, reader.count(),
         [&reader](EpubDocument &document, QString *error) { return reader.next(document, error); },
         progress, cancel);
+}
+
+void showAsTheReaderDoes(BookExport &book, std::shared_ptr<const TextCleaner> cleaner,
+                         TextScript::Script script,
+                         std::function<void(const CleanedText &)> stopped)
+{
+    book.script = script;
+    const auto shown = [script, stopped](const CleanedText &cleaned) {
+        if (stopped && !cleaned.stoppedRules().isEmpty())
+            stopped(cleaned);
+        return script == TextScript::AsWritten ? cleaned.text()
+                                               : ChineseConverter::convert(cleaned.text(), script);
+    };
+    if (script != TextScript::AsWritten || cleaner->cleansText())
+        book.pageText = [cleaner, shown](const QString &text) {
+            return shown(cleaner->cleanPage(text));
+        };
+    if (script != TextScript::AsWritten || cleaner->cleansTitles())
+        book.titleText = [cleaner, shown](const QString &title) {
+            return shown(cleaner->cleanTitle(title));
+        };
 }

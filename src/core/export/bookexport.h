@@ -9,6 +9,10 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+
+class CleanedText;
+class TextCleaner;
 
 class QTextCodec;
 
@@ -31,6 +35,13 @@ struct BookExport {
     TextScript::Script script = TextScript::AsWritten;
     EpubStyle style;
 };
+
+// Gives `book` the reader's transforms: the cleaning rules of `cleaner` (those for this book),
+// then the script `script`; none where they change nothing. `stopped`, when given, hears of
+// every rule the cleaning had to stop (on the exporting thread).
+void showAsTheReaderDoes(BookExport &book, std::shared_ptr<const TextCleaner> cleaner,
+                         TextScript::Script script,
+                         std::function<void(const CleanedText &)> stopped = nullptr);
 
 // A page longer than this many bytes of the file is exported as several documents, cut at line
 // ends, so that a book without headings (one page of all its bytes) is never held whole in

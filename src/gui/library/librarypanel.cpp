@@ -330,21 +330,9 @@ void LibraryPanel::exportBook(const QString &name)
     source.pageTitles = book->pageTitles;
     source.pagePositions = book->pagePositions;
     // The book as the reader shows it: cleaned by its rules, in the script the page is shown in.
-    const TextScript::Script script = m_shown->view()->chineseScript();
-    const auto cleaner = std::make_shared<const TextCleaner>(CleaningRuleStore().rules(), name);
-    source.script = script;
-    if (script != TextScript::AsWritten || cleaner->cleansText())
-        source.pageText = [cleaner, script](const QString &text) {
-            const QString cleaned = cleaner->cleanPage(text).text();
-            return script == TextScript::AsWritten ? cleaned
-                                                   : ChineseConverter::convert(cleaned, script);
-        };
-    if (script != TextScript::AsWritten || cleaner->cleansTitles())
-        source.titleText = [cleaner, script](const QString &title) {
-            const QString cleaned = cleaner->cleanTitle(title).text();
-            return script == TextScript::AsWritten ? cleaned
-                                                   : ChineseConverter::convert(cleaned, script);
-        };
+    showAsTheReaderDoes(source,
+                        std::make_shared<const TextCleaner>(CleaningRuleStore().rules(), name),
+                        m_shown->view()->chineseScript());
     m_export->start(source);
 }
 
