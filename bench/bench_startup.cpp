@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Start-up: the time from starting a program to its first window painted. The reader with a
-// large current book and the reader with an empty library, against the yardstick
-// bench_minwindow (a DTK program that shows a main window with a text view), in paired runs.
+// Start-up: the time from starting a program to its first window painted, and its resident
+// memory then. Against the yardstick bench_minwindow (a DTK program that shows a main window
+// with a text view), in paired runs: the reader with an empty library; with a large current book
+// and nothing else (a light profile); with a long-time reader's profile (thousands of books,
+// tens of thousands of history entries, thousands of bookmarks) and a smaller current book; and,
+// as that one's own baseline, with the same current book in a profile that holds nothing else.
 // Each program runs with the first-frame plugin (bench/firstframe), which prints the moment
 // of its first frame and ends the process, so all are timed alike.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include "benchsupport.h"
@@ -22,8 +26,11 @@ namespace
 
 const char *const Usage =
     "usage: bench_startup [--smoke] [--realtime] [--runs N] [--platform NAME] "
-    "[FILE]\n"
-    "The platform is xcb when there is an X display, else offscreen.";
+    "[--reader PROGRAM] [FILE]\n"
+    "       bench_startup --write-profile CONFIG_HOME LIBRARY_DIR CURRENT_BOOK\n"
+    "FILE is the light profile's current book (generated when missing); the heavy profile's is a\n"
+    "generated 2 MB novel. The platform is xcb when there is an X display, else offscreen.\n"
+    "--write-profile only writes the heavy profile, to start the reader with it by hand.";
 
 qint64 monotonicNs()
 {
@@ -42,6 +49,7 @@ struct Program {
     QList<QByteArray> env;
     QVector<double> wallMs;
     QVector<double> cpuMs;
+    QVector<double> rssKiB;
     int failures = 0;
 };
 
@@ -51,13 +59,14 @@ double startOnce(Program &program)
     const qint64 started = monotonicNs();
     const Bench::ProcessResult run = Bench::runProcess(program.argv, false, program.env, true);
     const QList<QByteArray> fields = run.out.trimmed().split(' ');
-    if (run.exitCode != 0 || fields.size() != 2 || fields.at(0) != "firstframe") {
+    if (run.exitCode != 0 || fields.size() != 3 || fields.at(0) != "firstframe") {
         ++program.failures;
         return -1;
     }
     const double ms = double(fields.at(1).toLongLong() - started) / 1e6;
     program.wallMs.append(ms);
     program.cpuMs.append(run.time.cpuMs);
+    program.rssKiB.append(fields.at(2).toDouble());
     return ms;
 }
 
@@ -69,6 +78,27 @@ double medianRatio(const QVector<double> &a, const QVector<double> &b)
     return Bench::median(ratios);
 }
 
+// How often the profile in `configHome` records an opening of `book`, and whether it is the
+// current book there.
+int openings(const QString &configHome, const QString &book)
+{
+    QSettings settings(configHome + QStringLiteral("/quorvel/quorvel-bramoli.conf"),
+                       QSettings::IniFormat);
+    if (settings.value(ConfigKeys::ReadingGroup + QLatin1Char('/') + ConfigKeys::CurrentBook)
+            .toString() != book)
+        return 0;
+    settings.beginGroup(ConfigKeys::HistoryGroup);
+    int count = 0;
+    for (const QString &key : settings.childKeys())
+        count += settings.value(key).toString() == book ? 1 : 0;
+    return count;
+}
+
+QString mib(double kib)
+{
+    return Bench::fixed(kib / 1024.0, 1) + QStringLiteral(" MiB");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -76,6 +106,16 @@ int main(int argc, char *argv[])
     Bench::useScratchProfile();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.value(0) == QLatin1String("--write-profile")) {
+        if (args.size() != 4) {
+            std::fprintf(stderr, "%s\n", Usage);
+            return 2;
+        }
+        const qint64 bytes = Bench::writeProfile(args.at(1), args.at(2),
+                                                 QFileInfo(args.at(3)).absoluteFilePath(), {});
+        std::printf("%lld bytes\n", static_cast<long long>(bytes));
+        return bytes < 0 ? 1 : 0;
+    }
     const bool smoke = Bench::takeFlag(args, QStringLiteral("--smoke"));
     Bench::setRealtimeChildren(Bench::takeFlag(args, QStringLiteral("--realtime")));
     const int runs =
@@ -110,6 +150,32 @@ int main(int argc, char *argv[])
     const QString emptyConfig = Bench::scratchDir() + QStringLiteral("/empty-config");
     QDir().mkpath(emptyConfig);
 
+    // The long-time reader, and the same current book with nothing else.
+    const QString smallBook = Bench::bookOrNovel(
+        QString(), generated.path(), smoke ? 64 * 1024 : 2 * 1000 * 1000, "bench_startup");
+    if (smallBook.isEmpty())
+        return 1;
+    const QString smallName = QFileInfo(smallBook).baseName();
+    Bench::HeavyProfile heavy;
+    if (smoke) {
+        heavy.books = 50;
+        heavy.history = 200;
+        heavy.bookmarks = 20;
+    }
+    const QString heavyConfig = Bench::scratchDir() + QStringLiteral("/heavy-config");
+    const QString onlyBookConfig = Bench::scratchDir() + QStringLiteral("/one-book-config");
+    const qint64 heavyBytes = Bench::writeProfile(
+        heavyConfig, Bench::scratchDir() + QStringLiteral("/library"), smallBook, heavy);
+    const qint64 onlyBookBytes =
+        Bench::writeProfile(onlyBookConfig, Bench::scratchDir() + QStringLiteral("/no-library"),
+                            smallBook, Bench::HeavyProfile{0, 0, 0});
+    if (heavyBytes < 0 || onlyBookBytes < 0) {
+        std::fprintf(stderr, "bench_startup: cannot write the profiles\n");
+        return 1;
+    }
+    Bench::warmUp(smallBook);
+    const int heavyOpeningsBefore = ::openings(heavyConfig, smallName);
+
     // A temporary folder of their own, too: the reader's single-instance lock lives there, and
     // a reader left running elsewhere by the same user would hold it and keep each start
     // waiting for its answer.
@@ -126,12 +192,26 @@ int main(int argc, char *argv[])
         {QStringLiteral("reader, current book %1").arg(Bench::formatBytes(QFileInfo(path).size())),
          {reader},
          common},
+        {QStringLiteral("reader, only the current book %1")
+             .arg(Bench::formatBytes(QFileInfo(smallBook).size())),
+         {reader},
+         common + QList<QByteArray>{"XDG_CONFIG_HOME=" + QFile::encodeName(onlyBookConfig)}},
+        {QStringLiteral("reader, heavy profile, current book %1")
+             .arg(Bench::formatBytes(QFileInfo(smallBook).size())),
+         {reader},
+         common + QList<QByteArray>{"XDG_CONFIG_HOME=" + QFile::encodeName(heavyConfig)}},
     };
 
-    Bench::print(QStringLiteral("Target 2: start-up to the first window painted (median of %1 "
-                                "paired runs, %2 platform)")
+    Bench::print(QStringLiteral("Targets 1, 2 and 5: start-up to the first window painted, and the "
+                                "resident memory then (median of %1 paired runs, %2 platform)")
                      .arg(runs)
                      .arg(platform));
+    Bench::print(QStringLiteral("  heavy profile: %1 books, %2 history entries, %3 bookmarks "
+                                "(settings file %4; with only the current book %5)")
+                     .arg(heavy.books)
+                     .arg(heavy.history)
+                     .arg(heavy.bookmarks)
+                     .arg(Bench::formatBytes(heavyBytes), Bench::formatBytes(onlyBookBytes)));
     if (Bench::realtimeChildren())
         Bench::print(QStringLiteral("(the programs run under SCHED_FIFO: figures of an otherwise "
                                     "idle machine)"));
@@ -156,21 +236,45 @@ int main(int argc, char *argv[])
             ok = false;
             continue;
         }
-        Bench::print(QStringLiteral("  %1 %2 ms   cpu %3 ms")
-                         .arg(program.label, -48)
+        Bench::print(QStringLiteral("  %1 %2 ms   cpu %3 ms   resident %4")
+                         .arg(program.label, -52)
                          .arg(Bench::fixed(Bench::median(program.wallMs)), 8)
-                         .arg(Bench::fixed(Bench::median(program.cpuMs)), 8));
+                         .arg(Bench::fixed(Bench::median(program.cpuMs)), 8)
+                         .arg(mib(Bench::median(program.rssKiB)), 10));
     }
     if (!ok)
         return 1;
     const Program &yardstick = programs.at(0);
-    Bench::print(
-        QStringLiteral("  ratio reader with the book / yardstick %1 (cpu %2)   target: <= 1.5")
-            .arg(Bench::fixed(medianRatio(programs.at(2).wallMs, yardstick.wallMs), 2),
-                 Bench::fixed(medianRatio(programs.at(2).cpuMs, yardstick.cpuMs), 2)));
-    Bench::print(QStringLiteral("  ratio reader, empty library / yardstick %1 (cpu %2)")
-                     .arg(Bench::fixed(medianRatio(programs.at(1).wallMs, yardstick.wallMs), 2),
-                          Bench::fixed(medianRatio(programs.at(1).cpuMs, yardstick.cpuMs), 2)));
+    const Program &empty = programs.at(1);
+    const Program &light = programs.at(2);
+    const Program &onlyBook = programs.at(3);
+    const Program &heavyStart = programs.at(4);
+    auto ratioLine = [](const QString &what, const Program &a, const Program &b,
+                        const QString &goal) {
+        Bench::print(QStringLiteral("  ratio %1 %2 (cpu %3)%4")
+                         .arg(what, -52)
+                         .arg(Bench::fixed(medianRatio(a.wallMs, b.wallMs), 2),
+                              Bench::fixed(medianRatio(a.cpuMs, b.cpuMs), 2),
+                              goal.isEmpty() ? QString() : QStringLiteral("   goal: ") + goal));
+    };
+    ratioLine(QStringLiteral("1. heavy profile / yardstick"), heavyStart, yardstick,
+              QStringLiteral("<= 1.3"));
+    ratioLine(QStringLiteral("1. heavy profile / only the current book"), heavyStart, onlyBook,
+              QStringLiteral("<= 1.1"));
+    ratioLine(QStringLiteral("2. light profile, large current book / yardstick"), light, yardstick,
+              QStringLiteral("<= 1.3"));
+    ratioLine(QStringLiteral("   only the smaller current book / yardstick"), onlyBook, yardstick,
+              QString());
+    ratioLine(QStringLiteral("   empty library / yardstick"), empty, yardstick, QString());
+    auto memoryLine = [&](const QString &what, const Program &p) {
+        const double above = Bench::median(p.rssKiB) - Bench::median(yardstick.rssKiB);
+        Bench::print(QStringLiteral("  5. resident memory, %1 %2 above the yardstick   goal: <= "
+                                    "10 MiB")
+                         .arg(what, -34)
+                         .arg(mib(above), 10));
+    };
+    memoryLine(QStringLiteral("large current book open:"), light);
+    memoryLine(QStringLiteral("heavy profile:"), heavyStart);
 
     // The reader opened the book each time: it is the current book and in the history.
     ReaderConfig *config = ReaderConfig::Instance();
@@ -179,7 +283,14 @@ int main(int argc, char *argv[])
     for (const QString &key : config->allKeys(ConfigKeys::HistoryGroup))
         openings += config->readingHistoryItem(key) == bookName ? 1 : 0;
     opened = opened && openings > 0;
-    Bench::print(QStringLiteral("  the reader opened the book: %1")
-                     .arg(opened ? QStringLiteral("yes") : QStringLiteral("NO")));
+    // Each start adds an opening to the history.
+    const bool heavyOpened = ::openings(heavyConfig, smallName) > heavyOpeningsBefore;
+    const bool onlyBookOpened = ::openings(onlyBookConfig, smallName) > 0;
+    Bench::print(QStringLiteral("  the reader opened the book: %1; in the heavy profile: %2; with "
+                                "only the book: %3")
+                     .arg(opened ? QStringLiteral("yes") : QStringLiteral("NO"),
+                          heavyOpened ? QStringLiteral("yes") : QStringLiteral("NO"),
+                          onlyBookOpened ? QStringLiteral("yes") : QStringLiteral("NO")));
+    opened = opened && heavyOpened && onlyBookOpened;
     return opened ? 0 : 1;
 }

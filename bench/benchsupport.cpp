@@ -2,6 +2,7 @@
 #include "benchsupport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -103,6 +104,67 @@ QString registerCurrentBook(const QString &path)
     config->setCurrentBook(name);
     config->setBookPosition(name, 0);
     return name;
+}
+
+qint64 writeProfile(const QString &configHome, const QString &libraryDir,
+                    const QString &currentPath, const HeavyProfile &records)
+{
+    const QString file = configHome + QStringLiteral("/quorvel/quorvel-bramoli.conf");
+    QFile::remove(file);
+    if (!QDir().mkpath(libraryDir))
+        return -1;
+    // Names as downloads have them: a title in Chinese, some with a series number.
+    QStringList names;
+    for (int i = 0; i < records.books; ++i) {
+        const QString name = QStringLiteral("长篇小说%1卷").arg(i, 4, 10, QLatin1Char('0'));
+        const QString path = QDir(libraryDir).filePath(name + QStringLiteral(".txt"));
+        QFile book(path);
+        if (!book.exists()) {
+            if (!book.open(QIODevice::WriteOnly))
+                return -1;
+            book.write(QStringLiteral("第一章 开端\n　　一行正文。\n").toUtf8());
+        }
+        names.append(name);
+    }
+    const QString current = QFileInfo(currentPath).baseName();
+    const QDateTime start =
+        QDateTime::fromString(QStringLiteral("20200101080000"), ConfigKeys::TimestampFormat);
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.beginGroup(ConfigKeys::LibraryGroup);
+        for (const QString &name : qAsConst(names))
+            settings.setValue(name, QDir(libraryDir).filePath(name + QStringLiteral(".txt")));
+        settings.setValue(current, currentPath);
+        settings.endGroup();
+        settings.beginGroup(ConfigKeys::ReadingGroup);
+        settings.setValue(ConfigKeys::CurrentBook, current);
+        settings.setValue(current, 3);
+        for (int i = 0; i < names.size(); i += 3)
+            settings.setValue(names.at(i), i % 40);
+        settings.endGroup();
+        settings.beginGroup(ConfigKeys::OffsetGroup);
+        for (int i = 0; i < names.size(); i += 3)
+            settings.setValue(names.at(i), QStringLiteral("%1:%2").arg(i % 40).arg(i * 7 % 9000));
+        settings.endGroup();
+        settings.beginGroup(ConfigKeys::HistoryGroup);
+        for (int i = 0; i < records.history; ++i)
+            settings.setValue(start.addSecs(60LL * i).toString(ConfigKeys::TimestampFormat),
+                              i % 7 == 0 || names.isEmpty() ? current
+                                                            : names.at(i * 13 % names.size()));
+        settings.endGroup();
+        settings.beginGroup(ConfigKeys::BookmarkGroup);
+        for (int i = 0; i < records.bookmarks; ++i) {
+            const QString book = names.isEmpty() ? current : names.at(i * 17 % names.size());
+            settings.setValue(
+                ReaderConfig::bookmarkKey(book, i % 40, QStringLiteral("第%1章 风起").arg(i % 40)),
+                start.addSecs(3600LL * i).toString(ConfigKeys::TimestampFormat));
+        }
+        settings.endGroup();
+        settings.sync();
+        if (settings.status() != QSettings::NoError)
+            return -1;
+    }
+    return QFileInfo(file).size();
 }
 
 void warmUp(const QString &path)

@@ -32,6 +32,19 @@ QString bookOrNovel(const QString &given, const QString &dir, qint64 bytes, cons
 // the library and made the current book. Returns the book name.
 QString registerCurrentBook(const QString &path);
 
+// A long-time reader's settings file in `configHome` (the folder XDG_CONFIG_HOME names), as the
+// reader stores it: `books` books in the library (small files made in `libraryDir`) and the book
+// at `currentPath`, the current one; a position and a place in the page for a third of them;
+// `history` openings a minute apart; `bookmarks` bookmarks. Returns the file's size in bytes,
+// or -1 when it could not be written.
+struct HeavyProfile {
+    int books = 5000;
+    int history = 20000;
+    int bookmarks = 2000;
+};
+qint64 writeProfile(const QString &configHome, const QString &libraryDir,
+                    const QString &currentPath, const HeavyProfile &records);
+
 // Reads the whole file once, so that every timed run finds it in the page cache.
 void warmUp(const QString &path);
 

@@ -2,7 +2,8 @@
 // A Qt "generic" plugin for the start-up benchmark. Loaded into any Qt program through
 // QT_QPA_GENERIC_PLUGINS=qbfirstframe, it waits for the first top-level window to be exposed,
 // lets the program paint it (the rest of that turn of the event loop), then prints
-// "firstframe NANOSECONDS" (CLOCK_MONOTONIC) on standard output and ends the process at once.
+// "firstframe NANOSECONDS RSS" (CLOCK_MONOTONIC, and the resident memory in KiB at that moment)
+// on standard output and ends the process at once.
 // So the reader and the yardstick window are timed alike, without a line of code in either.
 #include <QCoreApplication>
 #include <QEvent>
@@ -37,12 +38,28 @@ protected:
     }
 
 private:
+    // VmRSS of /proc/self/status, read with the C library: nothing of Qt's runs any more.
+    static long long residentKiB()
+    {
+        long long kib = -1;
+        if (FILE *status = std::fopen("/proc/self/status", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, status)) {
+                if (std::sscanf(line, "VmRSS: %lld kB", &kib) == 1)
+                    break;
+            }
+            std::fclose(status);
+        }
+        return kib;
+    }
+
     static void report()
     {
         timespec now = {};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        std::printf("firstframe %lld\n",
-                    static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        const long long rss = residentKiB();
+        std::printf("firstframe %lld %lld\n",
+                    static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, rss);
         std::fflush(stdout);
         _exit(0);
     }

@@ -44,8 +44,7 @@ Application::Application(int &argc, char **argv) : DApplication(argc, argv)
 {
     registerResources();
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps, true);
-    setOrganizationName(QStringLiteral("quorvel"));
-    setApplicationName(QStringLiteral("quorvel-bramoli"));
+    setNames();
     // As soon as the log has its place (the two names): what loading the translations reports
     // (DTK says when it finds no translation for the locale) goes to the log too, not the
     // terminal.
@@ -63,6 +62,12 @@ Application::Application(int &argc, char **argv) : DApplication(argc, argv)
     // A second instance is allowed to run; the key only tells DTK who we are.
     setSingleInstance(QStringLiteral("quorvel-bramoli_20200930"));
     connect(this, &QCoreApplication::aboutToQuit, this, &Application::_aboutToQuit);
+}
+
+void Application::setNames()
+{
+    setOrganizationName(QStringLiteral("quorvel"));
+    setApplicationName(QStringLiteral("quorvel-bramoli"));
 }
 
 void Application::setMessageLogging()
@@ -129,6 +134,13 @@ QString Application::makerUrl()
 {
     const QString configured = QStringLiteral(QB_MAKER_URL);
     return configured.isEmpty() ? homePageUrl() : configured;
+}
+
+void Application::handleAboutAction()
+{
+    if (!aboutDialog())
+        emit aboutDialogWanted();
+    DApplication::handleAboutAction();
 }
 
 void Application::_aboutToQuit() {}

@@ -10,6 +10,11 @@ class Application : public Dtk::Widget::DApplication
 public:
     Application(int &argc, char **argv);
 
+    // The organisation and application names, which place the settings file and the log; the
+    // constructor sets them too. Static, so that the settings can be read before the
+    // application object exists.
+    static void setNames();
+
     void setMessageLogging();
     static void _messageOutput(QtMsgType type, const QMessageLogContext &context,
                                const QString &message);
@@ -26,6 +31,13 @@ public:
     // The maker's address in the about dialog: the address the build was given, else the
     // product's web page.
     static QString makerUrl();
+
+    // The title bar's "About": the dialog is made the first time it is asked for (it takes a
+    // noticeable part of the start), by whoever answers aboutDialogWanted.
+    void handleAboutAction() override;
+
+signals:
+    void aboutDialogWanted();
 
 private slots:
     void _aboutToQuit();

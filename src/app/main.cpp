@@ -6,7 +6,12 @@
 #include <DApplicationSettings>
 #include <DWidgetUtil>
 
+#include <system_error>
+#include <thread>
+
 #include "app/application.h"
+#include "core/book/readingsession.h"
+#include "core/settings/readerconfig.h"
 #include "gui/window/mainwindow.h"
 
 namespace
@@ -67,7 +72,20 @@ int main(int argc, char **argv)
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     Dtk::Widget::DApplication::loadDXcbPlugin();
 #pragma GCC diagnostic pop
+    // The settings file is read, and the current book's paging started, while the application
+    // object loads the toolkit and the translations, which need none of them. The configuration
+    // takes the names here; nothing else uses it until the thread is joined.
+    Application::setNames();
+    ReaderConfig::Instance();
+    std::thread early;
+    try {
+        early = std::thread(&ReadingSession::preparePaging);
+    } catch (const std::system_error &) {
+        // No thread to be had: the window reads and pages it all itself.
+    }
     Application app(argc, argv);
+    if (early.joinable())
+        early.join();
     Dtk::Widget::DApplicationSettings settings;
     MainWindow window;
     window.show();

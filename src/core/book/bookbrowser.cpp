@@ -324,22 +324,29 @@ bool BookBrowser::_scanBook(HeadingRule rule)
 
 void BookBrowser::preparePaging(const BookSource &source)
 {
-    preparedPaging().reset(); // one prepared before and never taken ends here
     const QString &name = source.name;
-    if (name.isEmpty())
-        return;
     const QString &fileName = source.path;
     const QFileInfo file(fileName);
-    if (fileName.isEmpty() || !file.isFile())
-        return; // nothing to page; the book reports a missing file itself
-    QTextCodec *codec = GetChosenTextCodec(fileName, source.encoding, 100);
+    QTextCodec *codec = nullptr;
+    if (!name.isEmpty() && !fileName.isEmpty() && file.isFile())
+        codec = GetChosenTextCodec(fileName, source.encoding, 100);
+    const HeadingRule rule = firstHeadingRule(source.headings, source.hasPosition);
+    // The same paging asked for again (the program starts it before its window, the window
+    // asks for it too): the one under way goes on. The thread only reads these members.
+    const std::unique_ptr<PreparedPaging> &prepared = preparedPaging();
+    if (codec && prepared && prepared->bookName == name && prepared->fileName == fileName &&
+        prepared->codec == codec && prepared->rule == rule && prepared->size == file.size() &&
+        prepared->modified == file.lastModified())
+        return;
+    preparedPaging().reset(); // one prepared before and never taken ends here
+    // Without a codec there is nothing to page; the book reports a missing file itself.
     if (!codec)
         return;
     auto job = std::make_unique<PreparedPaging>();
     job->bookName = name;
     job->fileName = fileName;
     job->codec = codec;
-    job->rule = firstHeadingRule(source.headings, source.hasPosition);
+    job->rule = rule;
     job->size = file.size();
     job->modified = file.lastModified();
     PreparedPaging *paging = job.get();

@@ -147,6 +147,20 @@ QStringList ReaderConfig::allKeys(const QString &group) const
     return keys;
 }
 
+QList<QPair<QString, QString>> ReaderConfig::stringValues(const QString &group) const
+{
+    QList<QPair<QString, QString>> entries;
+    read([&](QSettings &settings) {
+        settings.beginGroup(group);
+        const QStringList keys = settings.allKeys();
+        entries.reserve(keys.size());
+        for (const QString &key : keys)
+            entries.append({key, settings.value(key).toString()});
+        settings.endGroup();
+    });
+    return entries;
+}
+
 void ReaderConfig::removeKey(const QString &group, const QString &key) const
 {
     // Inside a group, remove("") empties the whole group: an empty key must not do that.

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
+#include <QPair>
 #include <QSize>
 #include <QString>
 #include <QVariant>
@@ -129,6 +131,9 @@ public:
     // Every key of the group, also those that hold '/' (a page title in a bookmark key can):
     // the settings layer keeps such a key as a sub-key, which childKeys() does not list.
     QStringList allKeys(const QString &group) const;
+    // Every key of the group with its value as a string, in the order allKeys() gives, read in
+    // one access: a library of thousands of books is listed without an access per book.
+    QList<QPair<QString, QString>> stringValues(const QString &group) const;
     void removeKey(const QString &group, const QString &key) const;
     void removeGroup(const QString &group) const;
 

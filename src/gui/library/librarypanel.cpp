@@ -56,6 +56,8 @@ LibraryPanel::LibraryPanel(QMainWindow *window, QDockWidget *dock, ShownBook *sh
     dock->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_bookList = new QListWidget(dock);
+    // Every row has the same size: the view lays out thousands of them from the first alone.
+    m_bookList->setUniformItemSizes(true);
     dock->setWidget(m_bookList);
     connect(m_bookList, &QListWidget::currentRowChanged, this, &LibraryPanel::_openCurrentRow);
     m_bookList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -119,15 +121,13 @@ bool LibraryPanel::hasCurrentBook() const
 void LibraryPanel::loadRows()
 {
     ReaderConfig *config = ReaderConfig::Instance();
-    const QStringList keys = config->allKeys(ConfigKeys::LibraryGroup);
-    if (keys.isEmpty())
+    const QList<QPair<QString, QString>> books = config->stringValues(ConfigKeys::LibraryGroup);
+    if (books.isEmpty())
         return;
     const QString current = config->currentBook();
-    for (const QString &key : keys) {
-        const QString path = config->value(ConfigKeys::LibraryGroup, key, QString()).toString();
-        if (path.isEmpty())
-            continue;
-        _appendBookRow(key, path);
+    for (const auto &book : books) {
+        if (!book.second.isEmpty())
+            _appendBookRow(book.first, book.second);
     }
     if (!current.isEmpty())
         selectBook(current);

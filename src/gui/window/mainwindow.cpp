@@ -97,7 +97,8 @@ MainWindow::MainWindow() : DMainWindow(nullptr)
 
     _initWindow();
     m_modes = new WindowModes(this, m_toolbar, m_libraryPanel, m_hider);
-    _initAboutDialog();
+    if (auto *app = qobject_cast<Application *>(QCoreApplication::instance()))
+        connect(app, &Application::aboutDialogWanted, this, &MainWindow::_initAboutDialog);
     _initStatusbar();
     QAction *bossKey = m_commands->action(QStringLiteral("bosskey_real"));
     m_library = new LibraryPanel(this, m_libraryPanel, m_shown, bossKey);
@@ -172,7 +173,7 @@ void MainWindow::_initWindow()
 void MainWindow::_initAboutDialog()
 {
     DApplication *app = dtkApplication();
-    if (!app)
+    if (!app || app->aboutDialog())
         return;
     auto *about = new DAboutDialog(this);
     app->setAboutDialog(about);

@@ -1058,6 +1058,10 @@ void TestBookBrowser::preparedPaging_data()
     QTest::newRow("no current book") << QStringLiteral("none") << 0;
     QTest::newRow("encoding chosen before") << QStringLiteral("chosen") << 1;
     QTest::newRow("encoding chosen meanwhile") << QStringLiteral("encoding") << 2;
+    // The program prepares it before its window is built, and the window asks again.
+    QTest::newRow("asked again") << QStringLiteral("again") << 1;
+    QTest::newRow("asked again after another current book") << QStringLiteral("again, current")
+                                                             << 2;
     // Prepared by the rule the book's first scan uses: the wider one for a new book, the
     // standard one for a book with a position, which finds nothing here, so the book pages
     // itself again by the wider rule.
@@ -1097,6 +1101,11 @@ void TestBookBrowser::preparedPaging()
         config->setCurrentBook(QStringLiteral("other"));
     } else if (change == QLatin1String("encoding")) {
         config->setBookEncoding(QStringLiteral("novel"), QStringLiteral("GBK"));
+    } else if (change == QLatin1String("again")) {
+        ReadingSession::preparePaging();
+    } else if (change == QLatin1String("again, current")) {
+        config->setCurrentBook(QStringLiteral("other"));
+        ReadingSession::preparePaging();
     }
     const StoredBook book{QString()};
     QCOMPARE(BookBrowserTestAccess::pagings(), before + pagings);

@@ -185,8 +185,16 @@ void HelpLinksTest::linksOpenTheHomePage()
 void HelpLinksTest::aboutDialogNamesTheMaker()
 {
     const auto window = m_fixture.startWindow();
+    // Made when the title bar's "About" is first chosen, not with the window.
+    QVERIFY(!window->findChild<Dtk::Widget::DAboutDialog *>());
+    auto *app = qobject_cast<Application *>(QCoreApplication::instance());
+    QVERIFY(app);
+    app->handleAboutAction();
     auto *about = window->findChild<Dtk::Widget::DAboutDialog *>();
     QVERIFY(about);
+    QCOMPARE(app->aboutDialog(), about);
+    QVERIFY(about->isVisible());
+    about->close();
     QCOMPARE(about->websiteName(), Application::makerUrl());
     QCOMPARE(about->websiteLink(), Application::homePageUrl());
 }
