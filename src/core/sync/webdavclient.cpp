@@ -100,11 +100,16 @@ bool parseMultistatus(const QByteArray &body, const QString &folderPath,
 }
 } // namespace
 
-WebDavClient::WebDavClient(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this))
+WebDavClient::WebDavClient(QObject *parent) : QObject(parent) {}
+
+QNetworkAccessManager *WebDavClient::network()
 {
-    // A redirect is not followed: the account's password would go with it.
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    if (!m_network) {
+        m_network = new QNetworkAccessManager(this);
+        // A redirect is not followed: the account's password would go with it.
+        m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return m_network;
 }
 
 WebDavClient::~WebDavClient()
@@ -260,7 +265,7 @@ void WebDavClient::list(const QString &folder, std::function<void(const Listing 
         "<d:propfind xmlns:d=\"DAV:\"><d:prop><d:resourcetype/><d:getlastmodified/>"
         "<d:getcontentlength/></d:prop></d:propfind>";
     const QString folderPath = request.url().path(QUrl::FullyDecoded);
-    QNetworkReply *reply = m_network->sendCustomRequest(request, "PROPFIND", body);
+    QNetworkReply *reply = network()->sendCustomRequest(request, "PROPFIND", body);
     send(reply, {207}, [done, folderPath](QNetworkReply *reply, Result result) {
         Listing listing;
         static_cast<Result &>(listing) = result;
@@ -277,7 +282,7 @@ void WebDavClient::get(const QString &path, std::function<void(const Download &)
 {
     if (refuse(done))
         return;
-    QNetworkReply *reply = m_network->get(request(path));
+    QNetworkReply *reply = network()->get(request(path));
     send(reply, {200}, [done](QNetworkReply *reply, Result result) {
         Download download;
         static_cast<Result &>(download) = result;
@@ -293,7 +298,7 @@ void WebDavClient::makeFolder(const QString &folder, std::function<void(const Re
 {
     if (refuse(done))
         return;
-    QNetworkReply *reply = m_network->sendCustomRequest(request(folder), "MKCOL");
+    QNetworkReply *reply = network()->sendCustomRequest(request(folder), "MKCOL");
     // 405: the folder is there already.
     send(reply, {201, 405}, [done](QNetworkReply *, Result result) { done(result); });
 }
@@ -305,7 +310,7 @@ void WebDavClient::put(const QString &path, const QByteArray &bytes,
         return;
     QNetworkRequest request = this->request(path);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    QNetworkReply *reply = m_network->put(request, bytes);
+    QNetworkReply *reply = network()->put(request, bytes);
     send(reply, {200, 201, 204}, [done](QNetworkReply *, Result result) { done(result); });
 }
 
@@ -317,7 +322,7 @@ void WebDavClient::move(const QString &from, const QString &to,
     QNetworkRequest request = this->request(from);
     request.setRawHeader("Destination", urlOf(to).toString(QUrl::FullyEncoded).toUtf8());
     request.setRawHeader("Overwrite", "T");
-    QNetworkReply *reply = m_network->sendCustomRequest(request, "MOVE");
+    QNetworkReply *reply = network()->sendCustomRequest(request, "MOVE");
     send(reply, {201, 204}, [done](QNetworkReply *, Result result) { done(result); });
 }
 
@@ -325,6 +330,6 @@ void WebDavClient::remove(const QString &path, std::function<void(const Result &
 {
     if (refuse(done))
         return;
-    QNetworkReply *reply = m_network->deleteResource(request(path));
+    QNetworkReply *reply = network()->deleteResource(request(path));
     send(reply, {200, 204, 404}, [done](QNetworkReply *, Result result) { done(result); });
 }

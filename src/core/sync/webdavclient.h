@@ -111,8 +111,11 @@ private:
     void send(QNetworkReply *reply, QVector<int> accepted,
               std::function<void(QNetworkReply *, Result)> finished);
     Result judge(QNetworkReply *reply, const QVector<int> &accepted) const;
+    // Made with the first request: a reader that never syncs never loads the network stack
+    // (milliseconds and megabytes at every start).
+    QNetworkAccessManager *network();
 
-    QNetworkAccessManager *m_network;
+    QNetworkAccessManager *m_network = nullptr;
     QUrl m_server;
     QByteArray m_authorization;
     QString m_refusal;
