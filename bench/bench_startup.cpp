@@ -186,6 +186,9 @@ int main(int argc, char *argv[])
         "QT_QPA_PLATFORM=" + platform.toLocal8Bit(), "TMPDIR=" + QFile::encodeName(tmp)};
     QList<Program> programs = {
         {QStringLiteral("yardstick: DTK main window with a text view"), {QB_MINWINDOW}, common},
+        {QStringLiteral("the yardstick showing 12 KB of the novel's text"),
+         {QB_MINWINDOW, QFile::encodeName(smallBook)},
+         common},
         {QStringLiteral("reader, empty library"),
          {reader},
          common + QList<QByteArray>{"XDG_CONFIG_HOME=" + QFile::encodeName(emptyConfig)}},
@@ -245,10 +248,11 @@ int main(int argc, char *argv[])
     if (!ok)
         return 1;
     const Program &yardstick = programs.at(0);
-    const Program &empty = programs.at(1);
-    const Program &light = programs.at(2);
-    const Program &onlyBook = programs.at(3);
-    const Program &heavyStart = programs.at(4);
+    const Program &yardstickText = programs.at(1);
+    const Program &empty = programs.at(2);
+    const Program &light = programs.at(3);
+    const Program &onlyBook = programs.at(4);
+    const Program &heavyStart = programs.at(5);
     auto ratioLine = [](const QString &what, const Program &a, const Program &b,
                         const QString &goal) {
         Bench::print(QStringLiteral("  ratio %1 %2 (cpu %3)%4")
@@ -266,6 +270,10 @@ int main(int argc, char *argv[])
     ratioLine(QStringLiteral("   only the smaller current book / yardstick"), onlyBook, yardstick,
               QString());
     ratioLine(QStringLiteral("   empty library / yardstick"), empty, yardstick, QString());
+    ratioLine(QStringLiteral("   yardstick showing text / yardstick"), yardstickText, yardstick,
+              QString());
+    ratioLine(QStringLiteral("   only the smaller current book / yardstick showing text"), onlyBook,
+              yardstickText, QString());
     auto memoryLine = [&](const QString &what, const Program &p) {
         const double above = Bench::median(p.rssKiB) - Bench::median(yardstick.rssKiB);
         Bench::print(QStringLiteral("  5. resident memory, %1 %2 above the yardstick   goal: <= "
@@ -275,6 +283,7 @@ int main(int argc, char *argv[])
     };
     memoryLine(QStringLiteral("large current book open:"), light);
     memoryLine(QStringLiteral("heavy profile:"), heavyStart);
+    memoryLine(QStringLiteral("the yardstick showing text:"), yardstickText);
 
     // The reader opened the book each time: it is the current book and in the history.
     ReaderConfig *config = ReaderConfig::Instance();
