@@ -431,6 +431,8 @@ void TestReaderConfig::keysAsStored()
     writeSettingsFile(file);
     QCOMPARE(m_config->allKeys(group), QStringList{key});
     QCOMPARE(m_config->value(group, key).toInt(), 7);
+    const QList<QPair<QString, QString>> listed{{key, QStringLiteral("7")}};
+    QCOMPARE(m_config->stringValues(group), listed);
     m_config->removeKey(group, key);
     QVERIFY(m_config->allKeys(group).isEmpty());
     QVERIFY2(!readSettingsFile().contains(raw), readSettingsFile().constData());
