@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -68,6 +69,21 @@ double startOnce(Program &program)
     program.cpuMs.append(run.time.cpuMs);
     program.rssKiB.append(fields.at(2).toDouble());
     return ms;
+}
+
+// One start that runs on for `settleMs` after its first frame: the resident memory then, in KiB,
+// or -1.
+double settledOnce(const Program &program, int settleMs)
+{
+    const Bench::ProcessResult run = Bench::runProcess(
+        program.argv, false,
+        program.env + QList<QByteArray>{"QB_FIRSTFRAME_SETTLE_MS=" + QByteArray::number(settleMs)},
+        true);
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    const QList<QByteArray> fields = lines.value(1).trimmed().split(' ');
+    if (run.exitCode != 0 || lines.size() != 2 || fields.size() != 2 || fields.at(0) != "settled")
+        return -1;
+    return fields.at(1).toDouble();
 }
 
 double medianRatio(const QVector<double> &a, const QVector<double> &b)
@@ -274,16 +290,39 @@ int main(int argc, char *argv[])
               QString());
     ratioLine(QStringLiteral("   only the smaller current book / yardstick showing text"), onlyBook,
               yardstickText, QString());
+    // The same programs once more, each left running a while after its first frame (untimed):
+    // what they hold once the start is over (the reader stores the opening then, for one).
+    const int settleMs = smoke ? 300 : 1500;
+    QHash<const Program *, QVector<double>> settled;
+    for (int run = 0; run < (smoke ? 1 : 3); ++run) {
+        for (const Program &program : qAsConst(programs))
+            settled[&program].append(settledOnce(program, settleMs));
+    }
+    auto settledKiB = [&](const Program &p) {
+        const QVector<double> values = settled.value(&p);
+        return std::any_of(values.cbegin(), values.cend(), [](double v) { return v < 0; })
+                   ? -1.0
+                   : Bench::median(values);
+    };
     auto memoryLine = [&](const QString &what, const Program &p) {
         const double above = Bench::median(p.rssKiB) - Bench::median(yardstick.rssKiB);
-        Bench::print(QStringLiteral("  5. resident memory, %1 %2 above the yardstick   goal: <= "
-                                    "10 MiB")
+        const double settledAbove = settledKiB(p) - settledKiB(yardstick);
+        Bench::print(QStringLiteral("  5. resident memory, %1 %2 above the yardstick at the first "
+                                    "frame, %3 %4 s later   goal: <= 10 MiB")
                          .arg(what, -34)
-                         .arg(mib(above), 10));
+                         .arg(mib(above), 10)
+                         .arg(mib(settledAbove))
+                         .arg(Bench::fixed(settleMs / 1000.0, 1)));
+        if (settledKiB(p) < 0 || settledKiB(yardstick) < 0)
+            ok = false;
     };
     memoryLine(QStringLiteral("large current book open:"), light);
     memoryLine(QStringLiteral("heavy profile:"), heavyStart);
     memoryLine(QStringLiteral("the yardstick showing text:"), yardstickText);
+    if (!ok) {
+        Bench::print(QStringLiteral("  a program did not report its settled memory"));
+        return 1;
+    }
 
     // The reader opened the book each time: it is the current book and in the history.
     ReaderConfig *config = ReaderConfig::Instance();

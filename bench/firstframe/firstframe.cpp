@@ -3,7 +3,9 @@
 // QT_QPA_GENERIC_PLUGINS=qbfirstframe, it waits for the first top-level window to be exposed,
 // lets the program paint it (the rest of that turn of the event loop), then prints
 // "firstframe NANOSECONDS RSS" (CLOCK_MONOTONIC, and the resident memory in KiB at that moment)
-// on standard output and ends the process at once.
+// on standard output and ends the process at once. With QB_FIRSTFRAME_SETTLE_MS=N it lets the
+// program run on for N milliseconds after that line, prints "settled RSS" and ends then: what the
+// program holds once its start is over, not only at its first frame.
 // So the reader and the yardstick window are timed alike, without a line of code in either.
 #include <QCoreApplication>
 #include <QEvent>
@@ -61,7 +63,14 @@ private:
         std::printf("firstframe %lld %lld\n",
                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, rss);
         std::fflush(stdout);
-        _exit(0);
+        const int settle = qEnvironmentVariableIntValue("QB_FIRSTFRAME_SETTLE_MS");
+        if (settle <= 0)
+            _exit(0);
+        QTimer::singleShot(settle, [] {
+            std::printf("settled %lld\n", residentKiB());
+            std::fflush(stdout);
+            _exit(0);
+        });
     }
     bool m_seen = false;
 };
