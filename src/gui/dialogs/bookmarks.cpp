@@ -112,24 +112,25 @@ void Bookmarks::_initUi()
 void Bookmarks::_loadData()
 {
     ReaderConfig *config = ReaderConfig::Instance();
-    // All keys: a page title holding '/' is kept by the settings layer as a sub-key.
-    const QStringList keys = config->allKeys(ConfigKeys::BookmarkGroup);
-    if (keys.isEmpty())
+    // All keys: a page title holding '/' is kept by the settings layer as a sub-key. Their
+    // times come in the same read: thousands of bookmarks, one access.
+    const QList<QPair<QString, QString>> marks = config->stringValues(ConfigKeys::BookmarkGroup);
+    if (marks.isEmpty())
         return;
 
     auto *model = new QStandardItemModel(this);
     model->setColumnCount(3);
     model->setHorizontalHeaderLabels({tr("Book Name"), tr("Page Title"), tr("Record Time")});
     m_table->setModel(model);
-    model->setRowCount(keys.size());
+    model->setRowCount(marks.size());
 
     const QStringList library = libraryNames();
-    for (int row = 0; row < keys.size(); ++row) {
-        const QString &key = keys.at(row);
+    for (int row = 0; row < marks.size(); ++row) {
+        const QString &key = marks.at(row).first;
         const Key parsed = parseKey(key, library);
         if (!parsed.readable)
             continue;
-        const QString stamp = config->value(ConfigKeys::BookmarkGroup, key, QString()).toString();
+        const QString &stamp = marks.at(row).second;
         auto *book = new QStandardItem(parsed.bookName);
         book->setData(key, KeyRole);
         model->setItem(row, 0, book);
