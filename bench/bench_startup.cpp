@@ -177,6 +177,7 @@ int main(int argc, char *argv[])
         heavy.books = 50;
         heavy.history = 200;
         heavy.bookmarks = 20;
+        heavy.statisticsYears = 1;
     }
     const QString heavyConfig = Bench::scratchDir() + QStringLiteral("/heavy-config");
     const QString onlyBookConfig = Bench::scratchDir() + QStringLiteral("/one-book-config");
@@ -184,7 +185,7 @@ int main(int argc, char *argv[])
         heavyConfig, Bench::scratchDir() + QStringLiteral("/library"), smallBook, heavy);
     const qint64 onlyBookBytes =
         Bench::writeProfile(onlyBookConfig, Bench::scratchDir() + QStringLiteral("/no-library"),
-                            smallBook, Bench::HeavyProfile{0, 0, 0});
+                            smallBook, Bench::HeavyProfile{0, 0, 0, 0});
     if (heavyBytes < 0 || onlyBookBytes < 0) {
         std::fprintf(stderr, "bench_startup: cannot write the profiles\n");
         return 1;
@@ -225,11 +226,13 @@ int main(int argc, char *argv[])
                                 "resident memory then (median of %1 paired runs, %2 platform)")
                      .arg(runs)
                      .arg(platform));
-    Bench::print(QStringLiteral("  heavy profile: %1 books, %2 history entries, %3 bookmarks "
-                                "(settings file %4; with only the current book %5)")
+    Bench::print(QStringLiteral("  heavy profile: %1 books, %2 history entries, %3 bookmarks, %4 "
+                                "years of reading statistics (settings file %5; with only the "
+                                "current book %6)")
                      .arg(heavy.books)
                      .arg(heavy.history)
                      .arg(heavy.bookmarks)
+                     .arg(heavy.statisticsYears)
                      .arg(Bench::formatBytes(heavyBytes), Bench::formatBytes(onlyBookBytes)));
     if (Bench::realtimeChildren())
         Bench::print(QStringLiteral("(the programs run under SCHED_FIFO: figures of an otherwise "

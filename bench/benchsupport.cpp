@@ -12,6 +12,7 @@
 
 #include "novelgen.h"
 #include "core/settings/readerconfig.h"
+#include "core/stats/readingstatistics.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -162,6 +163,26 @@ qint64 writeProfile(const QString &configHome, const QString &libraryDir,
         settings.endGroup();
         settings.sync();
         if (settings.status() != QSettings::NoError)
+            return -1;
+    }
+    const QString statistics =
+        QFileInfo(file).absolutePath() + QStringLiteral("/") + ReadingStatistics::FileName;
+    QFile::remove(statistics);
+    if (records.statisticsYears > 0 && !names.isEmpty()) {
+        ReadingStatistics reading(statistics, QStringLiteral("bench"));
+        const QDate first = QDate(2021, 1, 1);
+        int page = 0;
+        for (QDate day = first; day < first.addYears(records.statisticsYears);
+             day = day.addDays(1)) {
+            const int week = int(first.daysTo(day) / 7);
+            for (int book = 0; book < 3; ++book) {
+                const QString &name = names.at((week + book * 17) % names.size());
+                reading.addSeconds(name, day, 1800 + book * 300);
+                for (int i = 0; i < 20; ++i)
+                    reading.countPage(name, day, page++, 4000);
+            }
+        }
+        if (!reading.flush())
             return -1;
     }
     return QFileInfo(file).size();

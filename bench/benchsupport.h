@@ -35,12 +35,14 @@ QString registerCurrentBook(const QString &path);
 // A long-time reader's settings file in `configHome` (the folder XDG_CONFIG_HOME names), as the
 // reader stores it: `books` books in the library (small files made in `libraryDir`) and the book
 // at `currentPath`, the current one; a position and a place in the page for a third of them;
-// `history` openings a minute apart; `bookmarks` bookmarks. Returns the file's size in bytes,
-// or -1 when it could not be written.
+// `history` openings a minute apart; `bookmarks` bookmarks; and reading statistics of
+// `statisticsYears` years of daily reading, three books at a time. Returns the settings file's
+// size in bytes, or -1 when the profile could not be written.
 struct HeavyProfile {
     int books = 5000;
     int history = 20000;
     int bookmarks = 2000;
+    int statisticsYears = 5;
 };
 qint64 writeProfile(const QString &configHome, const QString &libraryDir,
                     const QString &currentPath, const HeavyProfile &records);

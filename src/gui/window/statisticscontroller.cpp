@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 #include "core/book/bookbrowser.h"
@@ -22,8 +23,10 @@ StatisticsController::StatisticsController(const ReaderConfig &config, QWidget *
     window->installEventFilter(this);
     // Scrolling by hand, by key or by the auto scroller is reading too.
     connect(shown->view()->verticalScrollBar(), &QScrollBar::valueChanged, this, [this]() {
-        if (m_clock)
-            m_clock->activity(QDateTime::currentDateTime());
+        if (!clockWanted())
+            return;
+        const QDateTime now = QDateTime::currentDateTime();
+        record([now](ReadingClock &clock) { clock.activity(now); });
     });
     m_active = window->isActiveWindow();
 }
@@ -42,16 +45,40 @@ ReadingClock &StatisticsController::clock()
         m_statistics = std::make_unique<ReadingStatistics>(
             ReadingStatistics::defaultFilePath(m_config), SyncProfile(m_config).machineId());
         m_clock = std::make_unique<ReadingClock>(m_statistics.get());
-        m_clock->windowActivated(m_active, QDateTime::currentDateTime());
+        if (m_pending.isEmpty())
+            m_clock->windowActivated(m_active, QDateTime::currentDateTime());
+        const QVector<std::function<void(ReadingClock &)>> pending = std::move(m_pending);
+        m_pending.clear();
+        for (const auto &event : pending)
+            event(*m_clock);
     }
     return *m_clock;
+}
+
+void StatisticsController::record(std::function<void(ReadingClock &)> event)
+{
+    if (m_clock) {
+        event(*m_clock);
+        return;
+    }
+    if (m_pending.isEmpty()) {
+        // Where a clock made now would begin.
+        const bool active = m_active;
+        const QDateTime now = QDateTime::currentDateTime();
+        m_pending.append(
+            [active, now](ReadingClock &clock) { clock.windowActivated(active, now); });
+        QTimer::singleShot(StartDelayMs, this, [this]() { clock(); });
+    }
+    m_pending.append(std::move(event));
 }
 
 void StatisticsController::activated(bool active)
 {
     m_active = active;
-    if (m_clock)
-        m_clock->windowActivated(active, QDateTime::currentDateTime());
+    if (!clockWanted())
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    record([active, now](ReadingClock &clock) { clock.windowActivated(active, now); });
 }
 
 void StatisticsController::showDialog()
@@ -67,14 +94,18 @@ void StatisticsController::pageShown()
     const BookBrowser *book = m_shown->book();
     if (!book || !book->textCodec)
         return;
-    clock().pageShown(book->bookName, book->currentPage, book->pageTitles.size(),
-                      m_shown->view()->text().size(), QDateTime::currentDateTime());
+    const QString name = book->bookName;
+    const int page = book->currentPage;
+    const int pages = book->pageTitles.size();
+    const int characters = m_shown->view()->text().size();
+    const QDateTime now = QDateTime::currentDateTime();
+    record([=](ReadingClock &clock) { clock.pageShown(name, page, pages, characters, now); });
 }
 
 void StatisticsController::windowClosed()
 {
-    if (m_clock)
-        m_clock->bookClosed(QDateTime::currentDateTime());
+    if (clockWanted())
+        clock().bookClosed(QDateTime::currentDateTime());
 }
 
 bool StatisticsController::eventFilter(QObject *watched, QEvent *event)

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QObject>
+#include <QVector>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -28,15 +30,21 @@ public:
     // The window closes: what was read until now is kept.
     void windowClosed();
 
-    // Made at the first page shown (or when asked for): a reader that shows no book writes
-    // nothing, not even the machine's name for the figures.
+    // Made shortly after the first page shown (or when asked for): a reader that shows no book
+    // writes nothing, not even the machine's name for the figures. Until then the clock's events
+    // wait, with their times, so the figures are those of a clock made at once; reading the
+    // file of years of figures is kept off the window's first frame.
     ReadingStatistics &statistics();
+    static constexpr int StartDelayMs = 1000;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ReadingClock &clock();
+    // `event` told to the clock, or kept for it while it is not made yet.
+    void record(std::function<void(ReadingClock &)> event);
+    bool clockWanted() const { return m_clock || !m_pending.isEmpty(); }
     void activated(bool active);
 
     const ReaderConfig &m_config;
@@ -44,5 +52,6 @@ private:
     ShownBook *m_shown;
     std::unique_ptr<ReadingStatistics> m_statistics;
     std::unique_ptr<ReadingClock> m_clock;
+    QVector<std::function<void(ReadingClock &)>> m_pending;
     bool m_active = false;
 };

@@ -1060,8 +1060,8 @@ void TestBookBrowser::preparedPaging_data()
     QTest::newRow("encoding chosen meanwhile") << QStringLiteral("encoding") << 2;
     // The program prepares it before its window is built, and the window asks again.
     QTest::newRow("asked again") << QStringLiteral("again") << 1;
-    QTest::newRow("asked again after another current book") << QStringLiteral("again, current")
-                                                             << 2;
+    QTest::newRow("asked again after another current book")
+        << QStringLiteral("again, current") << 2;
     // Prepared by the rule the book's first scan uses: the wider one for a new book, the
     // standard one for a book with a position, which finds nothing here, so the book pages
     // itself again by the wider rule.
