@@ -631,19 +631,24 @@ qint64 HeadingScanner::skipLongLine(char *data, qint64 capacity, qint64 &have, q
     }
 }
 
+int HeadingScanner::partCount(qint64 bytes, int threads, qint64 minPartBytes)
+{
+    if (threads <= 1)
+        return 1;
+    return int(
+        qBound<qint64>(1, bytes / qMax<qint64>(minPartBytes, 1), qint64(threads) * PartsPerThread));
+}
+
 void HeadingScanner::run(qint64 blockSize, int threads, qint64 minPartBytes)
 {
     if (m_utf16) {
         runUtf16(blockSize);
         return;
     }
-    blockSize = qMax<qint64>(blockSize, 16);
+    blockSize = stepBytes(blockSize);
     const qint64 start = m_file.pos();
     const qint64 bytes = m_file.size() - start;
-    int parts = 1;
-    if (m_fd >= 0 && threads > 1)
-        parts = int(qBound<qint64>(1, bytes / qMax<qint64>(minPartBytes, 1),
-                                   qint64(threads) * PartsPerThread));
+    const int parts = m_fd >= 0 ? partCount(bytes, threads, minPartBytes) : 1;
     if (parts == 1) {
         scanLines(start, -1, blockSize);
         return;

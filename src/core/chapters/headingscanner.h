@@ -35,6 +35,10 @@ public:
     // Scans from the file's current position to its end, reading `blockSize` bytes a step, on
     // at most `threads` threads, in parts of at least `minPartBytes` bytes.
     void run(qint64 blockSize, int threads, qint64 minPartBytes);
+    // How many parts run() cuts `bytes` into for a file read with pread, and how many bytes it
+    // reads a step for a given `blockSize`.
+    static int partCount(qint64 bytes, int threads, qint64 minPartBytes);
+    static qint64 stepBytes(qint64 blockSize) { return qMax<qint64>(blockSize, 16); }
     // After run(): whether some heading was found only by the wider rule (behind a label).
     bool foundLabelled() const { return m_foundLabelled; }
 
