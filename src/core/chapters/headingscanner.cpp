@@ -332,6 +332,11 @@ HeadingScanner::HeadingScanner(QFile &file, QTextCodec *codec, const QString &bo
     m_utf8 = name == "UTF-8";
     m_utf16 = name == "UTF-16LE" || name == "UTF-16BE";
     m_doubleByte = isDoubleByte(name);
+    // The book's GBK codec reads a 0x80 where a character begins as the euro sign and hands
+    // everything else to GB18030 as it is, but without a state: ICU then opens a converter for
+    // every line, under a lock of its own that the parts' threads queue on.
+    if (name == "GB18030-GBK")
+        m_lineCodec = QTextCodec::codecForName("GB18030");
     if (m_utf8 || m_doubleByte)
         m_mark = codec->fromUnicode(QStringLiteral("第"));
     // Any other encoding: every line is a candidate.
@@ -349,7 +354,8 @@ HeadingScanner::HeadingScanner(const HeadingScanner &first, QList<QString> &titl
       m_nonSpaceLimit(first.m_nonSpaceLimit), m_labelReach(first.m_labelReach),
       m_mark(first.m_mark), m_everyLine(first.m_everyLine), m_wideScan(first.m_wideScan),
       m_utf8(first.m_utf8), m_utf16(first.m_utf16), m_doubleByte(first.m_doubleByte),
-      m_nameLead(first.m_nameLead), m_nameLeadKnown(first.m_nameLeadKnown)
+      m_nameLead(first.m_nameLead), m_nameLeadKnown(first.m_nameLeadKnown),
+      m_lineCodec(first.m_lineCodec)
 {
 }
 
@@ -482,7 +488,7 @@ AfterMark HeadingScanner::afterMarkDoubleByte(const uchar *p, const uchar *end)
         if (kind == AfterMark::Unset) {
             // Followed by a line end, after which nothing of the sequence is left pending.
             char bytes[3] = {char(p[0]), n == 2 ? char(p[1]) : '\n', '\n'};
-            const QString text = m_codec->toUnicode(bytes, n + 1, &m_doubleByteState);
+            const QString text = decode(bytes, n + 1);
             kind = text.size() == 2 && text.at(1) == QLatin1Char('\n') &&
                            text.at(0) != QChar::ReplacementCharacter
                        ? classify(text.at(0).unicode())
@@ -499,8 +505,11 @@ QString HeadingScanner::decode(const char *bytes, int size)
 {
     // After a '\n' nothing of a cut character is left pending in the converter, so it can
     // serve the next line as a fresh one would. A last line without one gets its own.
-    if (m_doubleByte && size > 0 && bytes[size - 1] == '\n')
+    if (m_doubleByte && size > 0 && bytes[size - 1] == '\n') {
+        if (m_lineCodec && !std::memchr(bytes, 0x80, size_t(size)))
+            return m_lineCodec->toUnicode(bytes, size, &m_lineState);
         return m_codec->toUnicode(bytes, size, &m_doubleByteState);
+    }
     return m_codec->toUnicode(bytes, size);
 }
 

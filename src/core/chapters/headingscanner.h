@@ -97,6 +97,11 @@ private:
     std::vector<AfterMark> m_afterMark;
     // GBK and Big5 go through ICU, which opens a converter for every call without a state.
     QTextCodec::ConverterState m_doubleByteState;
+    // GBK books: GB18030, which decodes a line holding no byte 0x80 as the book's codec does;
+    // with a state of this scanner's own it keeps one converter for all such lines. Null for
+    // other encodings.
+    QTextCodec *m_lineCodec = nullptr;
+    QTextCodec::ConverterState m_lineState;
     qint64 m_readPosition = 0;
     QByteArray m_buffer;
     bool m_foundLabelled = false;
