@@ -144,6 +144,10 @@ int doubleByteSpaceLength(const uchar *p, const uchar *end, const QList<QByteArr
         return 0;
     for (const QByteArray &wide : wideSpaces) {
         const int n = wide.size();
+        // Most of them are GB18030's four-byte forms: a different first byte rules one out at
+        // once.
+        if (uchar(wide.at(0)) != b)
+            continue;
         if (end - p >= n && std::memcmp(p, wide.constData(), size_t(n)) == 0)
             return n;
     }
@@ -187,8 +191,7 @@ AfterMark classifyOnce(char32_t c)
 }
 
 // Running text after 第 is mostly CJK ideographs, and of those only the heading numerals and the
-// unit words are not "other": they are marked in a bitmap of the block, and looked up in the
-// sets only when marked.
+// unit words are not "other": each is marked in a bitmap of the block, which then decides alone.
 constexpr char32_t FirstIdeograph = 0x4e00;
 constexpr char32_t LastIdeograph = 0x9fff;
 
@@ -197,21 +200,24 @@ AfterMark classify(char32_t c)
     if (c < FirstIdeograph || c > LastIdeograph)
         return classifyOnce(c);
     using Bitmap = std::array<quint64, (LastIdeograph - FirstIdeograph) / 64 + 1>;
-    static const Bitmap marked = [] {
+    const auto bitmapOf = [](const char16_t *chars) {
         Bitmap bits{};
-        for (const char16_t *chars : {TocNumerals, TocFilters}) {
-            for (const char16_t *p = chars; *p; ++p) {
-                if (*p >= FirstIdeograph && *p <= LastIdeograph)
-                    bits[(*p - FirstIdeograph) / 64] |= quint64(1) << ((*p - FirstIdeograph) % 64);
-            }
+        for (const char16_t *p = chars; *p; ++p) {
+            if (*p >= FirstIdeograph && *p <= LastIdeograph)
+                bits[(*p - FirstIdeograph) / 64] |= quint64(1) << ((*p - FirstIdeograph) % 64);
         }
         return bits;
-    }();
+    };
+    static const Bitmap units = bitmapOf(TocFilters);
+    static const Bitmap numerals = bitmapOf(TocNumerals);
     const char32_t bit = c - FirstIdeograph;
-    // Every other character of the block is a letter (or unassigned): neither space nor digit.
-    if ((marked[bit / 64] >> (bit % 64) & 1) == 0)
-        return AfterMark::Other;
-    return classifyOnce(c);
+    // As classifyOnce decides: a unit word first, then a numeral (which is_digit takes); every
+    // other character of the block is a letter (or unassigned): neither space nor digit.
+    if (units[bit / 64] >> (bit % 64) & 1)
+        return AfterMark::Unit;
+    if (numerals[bit / 64] >> (bit % 64) & 1)
+        return AfterMark::Skip;
+    return AfterMark::Other;
 }
 
 // Whether more than one byte sequence of a double-byte encoding decodes to text that begins with
