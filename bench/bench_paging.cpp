@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Paging speed and memory. For each book file, in paired warm runs (medians): the BookBrowser
 // constructor in this process against reading the file with pread on the threads and in the
-// parts the paging uses, and the whole `quorvel-bramoli-book toc` process against
+// parts the paging uses (and that reading with the byte search for 第 added, which shows what
+// finding the candidates alone costs), and the whole `quorvel-bramoli-book toc` process against
 // `cat FILE > /dev/null`; the literal line-by-line paging, which the page table must equal;
 // what reading the bytes alone costs, with read() and with a mapping; then the peak memory of
 // a process that pages the book against the same process paging an empty file.
@@ -13,6 +14,7 @@
 
 #include "benchsupport.h"
 #include "core/book/bookbrowser.h"
+#include "core/chapters/bytesearch.h"
 #include "storedbook.h"
 #include "literalpaging.h"
 #include "novelgen.h"
@@ -119,7 +121,10 @@ Bench::Timing timeInProcess(bool realtime, const std::function<void()> &f)
 // else. It is cut into the same parts, which the same number of threads (this one among them)
 // take in turn; each thread reads its part with pread, a block a step, into a buffer of its
 // own of the paging's size, aligned as the paging's is. Returns the bytes read.
-qint64 threadedRead(const QByteArray &name, const BookBrowser::PagingLayout &layout)
+// With a `mark`, each block is also searched for it as the paging searches (every place the
+// byte search stops at is passed over): what finding the candidates alone adds to the reading.
+qint64 threadedRead(const QByteArray &name, const BookBrowser::PagingLayout &layout,
+                    const QByteArray &mark = QByteArray())
 {
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -130,11 +135,13 @@ qint64 threadedRead(const QByteArray &name, const BookBrowser::PagingLayout &lay
     constexpr qint64 CacheLine = 64;
     std::atomic<int> next{0};
     std::atomic<qint64> total{0};
+    std::atomic<qint64> searchStops{0};
     const auto work = [&] {
         std::vector<char> buffer(size_t(2 * block + 2 * CacheLine));
         const quintptr at = reinterpret_cast<quintptr>(buffer.data());
         char *const aligned = buffer.data() + (CacheLine - at % CacheLine) % CacheLine;
         qint64 got = 0;
+        qint64 stops = 0;
         for (int i = next++; i < parts; i = next++) {
             const qint64 from = qint64(size) * i / parts;
             const qint64 to = qint64(size) * (i + 1) / parts;
@@ -147,9 +154,17 @@ qint64 threadedRead(const QByteArray &name, const BookBrowser::PagingLayout &lay
                     break;
                 position += n;
                 got += n;
+                if (!mark.isEmpty()) {
+                    const char *const end = aligned + n;
+                    for (const char *p = aligned; p < end; ++p) {
+                        p = ByteSearch::findCandidate(p, end, mark, true);
+                        stops += p < end ? 1 : 0;
+                    }
+                }
             }
         }
         total += got;
+        searchStops += stops;
     };
     std::vector<std::thread> helpers;
     for (int i = 1; i < layout.threads; ++i)
@@ -158,6 +173,9 @@ qint64 threadedRead(const QByteArray &name, const BookBrowser::PagingLayout &lay
     for (std::thread &helper : helpers)
         helper.join();
     ::close(fd);
+    // Kept where the compiler cannot drop the search as unused.
+    static std::atomic<qint64> sink{0};
+    sink += searchStops;
     return total;
 }
 
@@ -266,7 +284,13 @@ bool benchFile(const QString &path, const Options &options)
     // `cat FILE > /dev/null` and the tool's whole process, one after the other, so that a slow
     // moment of the shared machine hits both sides of a pair alike; medians of the times and of
     // the per-run ratios.
-    Series cat, tool, reading, paging;
+    Series cat, tool, reading, searching, paging;
+    // The heading mark as the book encodes it, where the byte search looks for one.
+    const QByteArray mark =
+        codec && (codec->name() == "UTF-8" || codec->name() == "GB18030-GBK" ||
+                  codec->name() == "GB18030" || codec->name().startsWith("Big5"))
+            ? codec->fromUnicode(QStringLiteral("第"))
+            : QByteArray();
     Bench::Timing literalTime;
     int toolExit = 0;
     int pages = 0;
@@ -275,6 +299,8 @@ bool benchFile(const QString &path, const Options &options)
     PageTable literal;
     for (int run = 0; run < options.runs; ++run) {
         reading.add(timeInProcess(realtime, [&] { readBytes = threadedRead(file, layout); }));
+        if (!mark.isEmpty())
+            searching.add(timeInProcess(realtime, [&] { threadedRead(file, layout, mark); }));
 
         StoredBook *book = nullptr;
         paging.add(timeInProcess(realtime, [&] { book = new StoredBook(QString()); }));
@@ -317,6 +343,13 @@ bool benchFile(const QString &path, const Options &options)
         line(QStringLiteral("pread on %1 thread(s), the paging's parts").arg(layout.threads),
              reading.median()) +
         (readBytes == size ? QString() : QStringLiteral("  (read %1 bytes)").arg(readBytes)));
+    if (!mark.isEmpty()) {
+        Bench::print(
+            line(QStringLiteral("the same pread and the byte search alone"), searching.median()));
+        Bench::print(ratio("in process: byte search / pread", searching.medianRatio(reading, false),
+                           searching.medianRatio(reading, true),
+                           "(no goal: what finding the candidates alone costs)"));
+    }
     Bench::print(line(QStringLiteral("BookBrowser construction (in process)"), paging.median()) +
                  QStringLiteral("  (%1 pages)").arg(pages));
     Bench::print(ratio("in process: construction / pread", paging.medianRatio(reading, false),
