@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Paging speed and memory. For each book file: `cat FILE > /dev/null`, the whole
-// `quorvel-bramoli-book toc` process and the BookBrowser constructor in this process, in paired
-// warm runs (medians), and the literal line-by-line paging, which the page table must equal;
+// Paging speed and memory. For each book file, in paired warm runs (medians): the BookBrowser
+// constructor in this process against reading the file with pread on the threads and in the
+// parts the paging uses (and that reading with the byte search for 第 added, which shows what
+// finding the candidates alone costs), and the whole `quorvel-bramoli-book toc` process against
+// `cat FILE > /dev/null`; the literal line-by-line paging, which the page table must equal;
 // what reading the bytes alone costs, with read() and with a mapping; then the peak memory of
 // a process that pages the book against the same process paging an empty file.
 #include <QCoreApplication>
@@ -12,15 +14,22 @@
 
 #include "benchsupport.h"
 #include "core/book/bookbrowser.h"
+#include "core/chapters/bytesearch.h"
 #include "storedbook.h"
 #include "literalpaging.h"
 #include "novelgen.h"
 #include "core/encoding/bookencoding.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <thread>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -70,6 +79,104 @@ ChildFigures pageInChild(const QString &path)
             figures.peakKiB = parts.at(1).toLongLong();
     }
     return figures;
+}
+
+// The cores this process may run on, which the paging's thread count follows.
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
+}
+
+// CPU time of every thread of this process: the paging's helper threads count too.
+double processCpuMs()
+{
+    timespec ts = {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// One call, timed as Bench::timeCall does but with the CPU time of the whole process; under
+// SCHED_FIFO when the processes timed beside it get that too (`realtime`), so that both sides
+// of a pair run alike. Threads started inside inherit the policy.
+Bench::Timing timeInProcess(bool realtime, const std::function<void()> &f)
+{
+    sched_param param = {};
+    param.sched_priority = 10;
+    const bool fifo = realtime && sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+    const double cpuStart = processCpuMs();
+    const double wall = Bench::timeMs(f);
+    Bench::Timing t;
+    t.wallMs = wall;
+    t.cpuMs = processCpuMs() - cpuStart;
+    if (fifo) {
+        param.sched_priority = 0;
+        sched_setscheduler(0, SCHED_OTHER, &param);
+    }
+    return t;
+}
+
+// The in-process baseline: the file read into memory as the paging reads it, and nothing
+// else. It is cut into the same parts, which the same number of threads (this one among them)
+// take in turn; each thread reads its part with pread, a block a step, into a buffer of its
+// own of the paging's size, aligned as the paging's is. Returns the bytes read.
+// With a `mark`, each block is also searched for it as the paging searches (every place the
+// byte search stops at is passed over): what finding the candidates alone adds to the reading.
+qint64 threadedRead(const QByteArray &name, const BookBrowser::PagingLayout &layout,
+                    const QByteArray &mark = QByteArray())
+{
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const int parts = qMax(layout.parts, 1);
+    const qint64 block = qMax<qint64>(layout.blockSize, 16);
+    constexpr qint64 CacheLine = 64;
+    std::atomic<int> next{0};
+    std::atomic<qint64> total{0};
+    std::atomic<qint64> searchStops{0};
+    const auto work = [&] {
+        std::vector<char> buffer(size_t(2 * block + 2 * CacheLine));
+        const quintptr at = reinterpret_cast<quintptr>(buffer.data());
+        char *const aligned = buffer.data() + (CacheLine - at % CacheLine) % CacheLine;
+        qint64 got = 0;
+        qint64 stops = 0;
+        for (int i = next++; i < parts; i = next++) {
+            const qint64 from = qint64(size) * i / parts;
+            const qint64 to = qint64(size) * (i + 1) / parts;
+            for (qint64 position = from; position < to;) {
+                const ssize_t n =
+                    ::pread(fd, aligned, size_t(qMin(block, to - position)), off_t(position));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                position += n;
+                got += n;
+                if (!mark.isEmpty()) {
+                    const char *const end = aligned + n;
+                    for (const char *p = aligned; p < end; ++p) {
+                        p = ByteSearch::findCandidate(p, end, mark, true);
+                        stops += p < end ? 1 : 0;
+                    }
+                }
+            }
+        }
+        total += got;
+        searchStops += stops;
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < layout.threads; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    ::close(fd);
+    // Kept where the compiler cannot drop the search as unused.
+    static std::atomic<qint64> sink{0};
+    sink += searchStops;
+    return total;
 }
 
 // Reading the bytes alone, without the scan: read() into a 256 KiB buffer, as the paging does,
@@ -169,58 +276,93 @@ bool benchFile(const QString &path, const Options &options)
 
     const QByteArray file = QFile::encodeName(path);
 
-    // Paired runs: in each, `cat FILE > /dev/null`, the tool's whole process and the
-    // construction in this process, one after the other, so that a slow moment of the shared
-    // machine hits all alike; medians of the times and of the per-run ratios.
-    Series cat, tool, paging;
+    // How this machine pages the book, which the in-process baseline copies.
+    const BookBrowser::PagingLayout layout = BookBrowser::pagingLayout(size);
+    const bool realtime = Bench::realtimeChildren();
+
+    // Paired runs: in each, the threaded read and the construction in this process, then
+    // `cat FILE > /dev/null` and the tool's whole process, one after the other, so that a slow
+    // moment of the shared machine hits both sides of a pair alike; medians of the times and of
+    // the per-run ratios.
+    Series cat, tool, reading, searching, paging;
+    // The heading mark as the book encodes it, where the byte search looks for one.
+    const QByteArray mark =
+        codec && (codec->name() == "UTF-8" || codec->name() == "GB18030-GBK" ||
+                  codec->name() == "GB18030" || codec->name().startsWith("Big5"))
+            ? codec->fromUnicode(QStringLiteral("第"))
+            : QByteArray();
     Bench::Timing literalTime;
     int toolExit = 0;
     int pages = 0;
+    qint64 readBytes = 0;
     PageTable fast;
     PageTable literal;
     for (int run = 0; run < options.runs; ++run) {
+        reading.add(timeInProcess(realtime, [&] { readBytes = threadedRead(file, layout); }));
+        if (!mark.isEmpty())
+            searching.add(timeInProcess(realtime, [&] { threadedRead(file, layout, mark); }));
+
+        StoredBook *book = nullptr;
+        paging.add(timeInProcess(realtime, [&] { book = new StoredBook(QString()); }));
+        pages = book->pageTitles.size();
+        fast.titles = book->pageTitles;
+        fast.positions = book->pagePositions;
+        delete book;
+
         cat.add(Bench::runProcess({"cat", file}, true).time);
 
         const Bench::ProcessResult toc = Bench::runProcess({options.tool, "toc", file}, true);
         toolExit = toc.exitCode;
         tool.add(toc.time);
 
-        StoredBook *book = nullptr;
-        paging.add(Bench::timeCall([&] { book = new StoredBook(QString()); }));
-        pages = book->pageTitles.size();
-        fast.titles = book->pageTitles;
-        fast.positions = book->pagePositions;
-        delete book;
-
         if (run < options.literalRuns)
             literalTime.keepBest(
                 Bench::timeCall([&] { literal = literalPaging(path, codec, bookName); }), run == 0);
     }
 
-    const auto line = [&](const char *what, const Bench::Timing &t) {
+    const auto line = [&](const QString &what, const Bench::Timing &t) {
         return QStringLiteral("  %1 %2 ms %3 MB/s   cpu %4 ms")
-            .arg(QString::fromUtf8(what), -36)
+            .arg(what, -40)
             .arg(Bench::fixed(t.wallMs), 8)
             .arg(Bench::fixed(Bench::megabytesPerSecond(size, t.wallMs), 0), 6)
             .arg(Bench::fixed(t.cpuMs), 8);
     };
     const auto ratio = [](const char *what, double wall, double cpu, const char *target) {
-        return QStringLiteral("  ratio %1 %2 (cpu %3)   target: %4")
-            .arg(QString::fromUtf8(what), -28)
+        return QStringLiteral("  ratio %1 %2 (cpu %3)   %4")
+            .arg(QString::fromUtf8(what), -34)
             .arg(Bench::fixed(wall, 2), 5)
             .arg(Bench::fixed(cpu, 2), QString::fromUtf8(target));
     };
-    Bench::print(line("cat FILE > /dev/null", cat.median()));
-    Bench::print(line("quorvel-bramoli-book toc (process)", tool.median()) +
-                 (toolExit == 0 ? QString() : QStringLiteral("  (exit %1)").arg(toolExit)));
-    Bench::print(line("BookBrowser construction", paging.median()) +
+    Bench::print(QStringLiteral("  in-process paging: %1 thread(s) (%2 usable core(s)), %3 part(s),"
+                                " %4 KiB a step")
+                     .arg(layout.threads)
+                     .arg(usableCores())
+                     .arg(layout.parts)
+                     .arg(layout.blockSize / 1024));
+    Bench::print(
+        line(QStringLiteral("pread on %1 thread(s), the paging's parts").arg(layout.threads),
+             reading.median()) +
+        (readBytes == size ? QString() : QStringLiteral("  (read %1 bytes)").arg(readBytes)));
+    if (!mark.isEmpty()) {
+        Bench::print(
+            line(QStringLiteral("the same pread and the byte search alone"), searching.median()));
+        Bench::print(ratio("in process: byte search / pread", searching.medianRatio(reading, false),
+                           searching.medianRatio(reading, true),
+                           "(no goal: what finding the candidates alone costs)"));
+    }
+    Bench::print(line(QStringLiteral("BookBrowser construction (in process)"), paging.median()) +
                  QStringLiteral("  (%1 pages)").arg(pages));
-    Bench::print(line("literal line-by-line paging", literalTime) +
+    Bench::print(ratio("in process: construction / pread", paging.medianRatio(reading, false),
+                       paging.medianRatio(reading, true), "goal: <= 1.25"));
+    Bench::print(line(QStringLiteral("whole process: cat FILE > /dev/null"), cat.median()));
+    Bench::print(line(QStringLiteral("whole process: quorvel-bramoli-book toc"), tool.median()) +
+                 (toolExit == 0 ? QString() : QStringLiteral("  (exit %1)").arg(toolExit)));
+    Bench::print(ratio("whole process: tool / cat", tool.medianRatio(cat, false),
+                       tool.medianRatio(cat, true), "target: <= 1.5"));
+    Bench::print(line(QStringLiteral("literal line-by-line paging"), literalTime) +
                  QStringLiteral("  (best of %1)").arg(qMin(options.runs, options.literalRuns)));
-    Bench::print(ratio("tool process / cat", tool.medianRatio(cat, false),
-                       tool.medianRatio(cat, true), "<= 1.5"));
     Bench::print(ratio("literal / BookBrowser", literalTime.wallMs / paging.median().wallMs,
-                       literalTime.cpuMs / paging.median().cpuMs, ">= 3"));
+                       literalTime.cpuMs / paging.median().cpuMs, "target: >= 3"));
 
     const bool agree = fast.titles == literal.titles && fast.positions == literal.positions;
     Bench::print(QStringLiteral("  page table equals the literal paging's: %1")
@@ -266,7 +408,8 @@ bool benchFile(const QString &path, const Options &options)
     } else {
         Bench::print(QStringLiteral("  peak memory: the paging child failed"));
     }
-    return agree && big.ok && none.ok;
+    // The baseline must have read the whole file, or its times compare with nothing.
+    return agree && readBytes == size && big.ok && none.ok;
 }
 
 } // namespace
@@ -326,12 +469,13 @@ int main(int argc, char *argv[])
     }
 
     Bench::print(
-        QStringLiteral("Target 1: paging a book as a whole process against reading it with cat "
-                       "(median of %1 paired warm runs), and peak memory")
+        QStringLiteral("Target 1: paging a book in this process against reading it with pread the "
+                       "same way, and as a whole process against reading it with cat (median of "
+                       "%1 paired warm runs), and peak memory")
             .arg(options.runs));
     if (Bench::realtimeChildren())
-        Bench::print(QStringLiteral("(cat and the tool run under SCHED_FIFO: figures of an "
-                                    "otherwise idle machine)"));
+        Bench::print(QStringLiteral("(the in-process pair, cat and the tool run under SCHED_FIFO: "
+                                    "figures of an otherwise idle machine)"));
     bool ok = true;
     for (const QString &path : qAsConst(args)) {
         if (!QFileInfo(path).isFile()) {

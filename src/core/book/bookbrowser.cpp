@@ -18,12 +18,29 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <sched.h>
 #include <system_error>
 #include <thread>
 
+namespace
+{
+
+// The cores this process may run on: fewer than the machine has when a CPU set or an affinity
+// mask (taskset, a container) limits it, and threads beyond them would only take turns.
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::thread::hardware_concurrency());
+}
+
+} // namespace
+
 qint64 BookBrowser::_pagingBlockSize = 256 * 1024;
 bool BookBrowser::_pagingWideScan = true;
-int BookBrowser::_pagingThreads = qBound(1, int(std::thread::hardware_concurrency()), 4);
+int BookBrowser::_pagingThreads = qBound(1, usableCores(), 4);
 qint64 BookBrowser::_pagingMinPartBytes = 4 * 1024 * 1024;
 int BookBrowser::_pagingCount = 0;
 
@@ -396,6 +413,15 @@ bool BookBrowser::_takePreparedPaging(const QString &fileName, HeadingRule rule,
     m_pagedSize = job->size;
     m_pagedModified = job->modified;
     return true;
+}
+
+BookBrowser::PagingLayout BookBrowser::pagingLayout(qint64 bytes)
+{
+    PagingLayout layout;
+    layout.parts = HeadingScanner::partCount(bytes, _pagingThreads, _pagingMinPartBytes);
+    layout.threads = qMin(_pagingThreads, layout.parts);
+    layout.blockSize = HeadingScanner::stepBytes(_pagingBlockSize);
+    return layout;
 }
 
 bool BookBrowser::_scanHeadings(QFile &file, QTextCodec *codec, const QString &bookName,

@@ -51,6 +51,15 @@ public:
     // can stand for the new one without paging the file again.
     bool reopen(const BookSource &source);
 
+    // How a book of `bytes` bytes (not UTF-16) is paged: on how many threads, cut into how many
+    // parts, read how many bytes a step. For benchmarks that read a file the way paging does.
+    struct PagingLayout {
+        int threads = 1;
+        int parts = 1;
+        qint64 blockSize = 0;
+    };
+    static PagingLayout pagingLayout(qint64 bytes);
+
     QString bookName;
     QFile *bookFile = nullptr;
     QTextCodec *textCodec = nullptr;
@@ -95,7 +104,8 @@ private:
     // Whether the scan may use the processor's widest byte search; tests turn it off to
     // check the narrower ones on the same machine.
     static bool _pagingWideScan;
-    // Paging scans a large book on this many threads (one per processor core, at most four),
+    // Paging scans a large book on this many threads (one per processor core this process may
+    // run on, at most four),
     // in parts of at least _pagingMinPartBytes; tests cut small files.
     static int _pagingThreads;
     static qint64 _pagingMinPartBytes;

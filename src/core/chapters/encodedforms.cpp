@@ -18,8 +18,35 @@ const char16_t WideSpaces[] = {0x0085, 0x00A0, 0x1680, 0x2000, 0x2001, 0x2002, 0
                                0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
 
 // The byte sequences of one and two bytes that a double-byte codec decodes to each single
-// character, found once per codec by decoding them all.
-using Reverse = QHash<QString, QList<QByteArray>>;
+// character, found once per codec by decoding them all: the character's code point and the
+// sequence's index in the order they are tried (the single bytes from 0x80, then the pairs),
+// sorted, so that a character's sequences stand together in that order. Some twenty thousand
+// entries, made without an allocation each: the first paging of a GBK book waits for them.
+struct ReverseEntry {
+    char32_t character;
+    quint16 sequence;
+    bool operator<(const ReverseEntry &other) const
+    {
+        return character != other.character ? character < other.character
+                                            : sequence < other.sequence;
+    }
+};
+using Reverse = std::vector<ReverseEntry>;
+
+constexpr int SingleBytes = 0x100 - 0x80;
+constexpr int TrailBytes = 0xfe - 0x40 + 1;
+constexpr int SequenceCount = SingleBytes + (0xfe - 0x81 + 1) * TrailBytes;
+
+QByteArray sequenceAt(int index)
+{
+    if (index < SingleBytes)
+        return QByteArray(1, char(0x80 + index));
+    const int pair = index - SingleBytes;
+    QByteArray bytes(2, Qt::Uninitialized);
+    bytes[0] = char(0x81 + pair / TrailBytes);
+    bytes[1] = char(0x40 + pair % TrailBytes);
+    return bytes;
+}
 
 std::shared_ptr<const Reverse> reverseTable(QTextCodec *codec)
 {
@@ -29,32 +56,33 @@ std::shared_ptr<const Reverse> reverseTable(QTextCodec *codec)
     const auto found = tables.constFind(codec->name());
     if (found != tables.constEnd())
         return found.value();
-    QList<QByteArray> sequences;
-    for (int b = 0x80; b <= 0xff; ++b)
-        sequences.append(QByteArray(1, char(b)));
-    for (int first = 0x81; first <= 0xfe; ++first) {
-        for (int trail = 0x40; trail <= 0xfe; ++trail) {
-            QByteArray pair(2, Qt::Uninitialized);
-            pair[0] = char(first);
-            pair[1] = char(trail);
-            sequences.append(pair);
-        }
-    }
     // Each on a line of its own: a line end is no trail byte, so no sequence takes it.
     QByteArray all;
-    all.reserve(sequences.size() * 3);
-    for (const QByteArray &s : qAsConst(sequences))
-        all.append(s).append('\n');
-    const QStringList decoded = codec->toUnicode(all).split(QLatin1Char('\n'));
+    all.reserve(SequenceCount * 3);
+    for (int i = 0; i < SequenceCount; ++i)
+        all.append(sequenceAt(i)).append('\n');
+    const QString decoded = codec->toUnicode(all);
     auto table = std::make_shared<Reverse>();
-    if (decoded.size() == sequences.size() + 1) {
-        for (int i = 0; i < sequences.size(); ++i) {
-            const QString &c = decoded.at(i);
-            const bool single = c.size() == 1 || (c.size() == 2 && c.at(0).isHighSurrogate() &&
-                                                  c.at(1).isLowSurrogate());
-            if (single && c.at(0) != QChar::ReplacementCharacter)
-                (*table)[c].append(sequences.at(i));
+    if (decoded.count(QLatin1Char('\n')) == SequenceCount) {
+        table->reserve(size_t(SequenceCount));
+        const QChar *const text = decoded.constData();
+        int from = 0;
+        for (int i = 0; i < SequenceCount; ++i) {
+            const int end = decoded.indexOf(QLatin1Char('\n'), from);
+            const int size = end - from;
+            const QChar *c = text + from;
+            from = end + 1;
+            char32_t character = 0;
+            if (size == 1)
+                character = c[0].unicode();
+            else if (size == 2 && c[0].isHighSurrogate() && c[1].isLowSurrogate())
+                character = QChar::surrogateToUcs4(c[0], c[1]);
+            else
+                continue;
+            if (c[0] != QChar::ReplacementCharacter)
+                table->push_back({character, quint16(i)});
         }
+        std::sort(table->begin(), table->end());
     }
     tables.insert(codec->name(), table);
     return table;
@@ -104,9 +132,14 @@ QList<QByteArray> EncodedForms::characterForms(QTextCodec *codec, const QString 
     QList<QByteArray> forms;
     if (state.invalidChars == 0 && !bytes.isEmpty())
         forms.append(bytes);
-    if (isDoubleByte(codec->name())) {
+    const bool single =
+        c.size() == 1 || (c.size() == 2 && c.at(0).isHighSurrogate() && c.at(1).isLowSurrogate());
+    if (isDoubleByte(codec->name()) && single) {
         const std::shared_ptr<const Reverse> table = reverseTable(codec);
-        for (const QByteArray &other : table->value(c)) {
+        const char32_t character = c.size() == 1 ? c.at(0).unicode() : c.toUcs4().front();
+        for (auto at = std::lower_bound(table->cbegin(), table->cend(), ReverseEntry{character, 0});
+             at != table->cend() && at->character == character; ++at) {
+            const QByteArray other = sequenceAt(at->sequence);
             if (!forms.contains(other))
                 forms.append(other);
         }

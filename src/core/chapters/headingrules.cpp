@@ -1,25 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/chapters/headingrules.h"
 
-#include <QSet>
+#include <array>
 
 const char16_t *const TocNumerals = u"零一二三四五六七八九十百千万亿壹贰叁肆伍陆柒捌玖拾佰仟";
 const char16_t *const TocFilters = u"章卷回部节集篇";
 
-static QSet<QChar> charSet(const char16_t *chars)
+namespace
 {
-    QSet<QChar> set;
-    for (const QChar c : QString::fromUtf16(chars))
-        set.insert(c);
+
+// A set of characters of the basic plane, one bit each: the heading test asks for every
+// character after 第, and a bit is found faster than a hash.
+class CharSet
+{
+public:
+    explicit CharSet(const char16_t *chars)
+    {
+        for (const char16_t *p = chars; *p; ++p)
+            m_bits[*p / 64] |= quint64(1) << (*p % 64);
+    }
+    bool contains(QChar c) const { return m_bits[c.unicode() / 64] >> (c.unicode() % 64) & 1; }
+
+private:
+    std::array<quint64, 65536 / 64> m_bits{};
+};
+
+const CharSet &numerals()
+{
+    static const CharSet set(TocNumerals);
     return set;
 }
 
-static const QSet<QChar> _zh_nums = charSet(TocNumerals);
-static const QSet<QChar> _toc_filters = charSet(TocFilters);
+const CharSet &units()
+{
+    static const CharSet set(TocFilters);
+    return set;
+}
+
+} // namespace
 
 bool is_digit(QChar c)
 {
-    if (_zh_nums.contains(c))
+    if (numerals().contains(c))
         return true;
     if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
         return true;
@@ -28,7 +50,7 @@ bool is_digit(QChar c)
 
 bool is_toc_filter(QChar c)
 {
-    return _toc_filters.contains(c);
+    return units().contains(c);
 }
 
 bool is_toc_item(const QString &line)
@@ -46,7 +68,7 @@ bool is_toc_item(const QString &line)
         const QChar c = line.at(i);
         if (c.isSpace())
             continue;
-        if (_toc_filters.contains(c))
+        if (units().contains(c))
             return true;
         if (!is_digit(c))
             return false;

@@ -144,6 +144,10 @@ int doubleByteSpaceLength(const uchar *p, const uchar *end, const QList<QByteArr
         return 0;
     for (const QByteArray &wide : wideSpaces) {
         const int n = wide.size();
+        // Most of them are GB18030's four-byte forms: a different first byte rules one out at
+        // once.
+        if (uchar(wide.at(0)) != b)
+            continue;
         if (end - p >= n && std::memcmp(p, wide.constData(), size_t(n)) == 0)
             return n;
     }
@@ -187,8 +191,7 @@ AfterMark classifyOnce(char32_t c)
 }
 
 // Running text after 第 is mostly CJK ideographs, and of those only the heading numerals and the
-// unit words are not "other": they are marked in a bitmap of the block, and looked up in the
-// sets only when marked.
+// unit words are not "other": each is marked in a bitmap of the block, which then decides alone.
 constexpr char32_t FirstIdeograph = 0x4e00;
 constexpr char32_t LastIdeograph = 0x9fff;
 
@@ -197,21 +200,24 @@ AfterMark classify(char32_t c)
     if (c < FirstIdeograph || c > LastIdeograph)
         return classifyOnce(c);
     using Bitmap = std::array<quint64, (LastIdeograph - FirstIdeograph) / 64 + 1>;
-    static const Bitmap marked = [] {
+    const auto bitmapOf = [](const char16_t *chars) {
         Bitmap bits{};
-        for (const char16_t *chars : {TocNumerals, TocFilters}) {
-            for (const char16_t *p = chars; *p; ++p) {
-                if (*p >= FirstIdeograph && *p <= LastIdeograph)
-                    bits[(*p - FirstIdeograph) / 64] |= quint64(1) << ((*p - FirstIdeograph) % 64);
-            }
+        for (const char16_t *p = chars; *p; ++p) {
+            if (*p >= FirstIdeograph && *p <= LastIdeograph)
+                bits[(*p - FirstIdeograph) / 64] |= quint64(1) << ((*p - FirstIdeograph) % 64);
         }
         return bits;
-    }();
+    };
+    static const Bitmap units = bitmapOf(TocFilters);
+    static const Bitmap numerals = bitmapOf(TocNumerals);
     const char32_t bit = c - FirstIdeograph;
-    // Every other character of the block is a letter (or unassigned): neither space nor digit.
-    if ((marked[bit / 64] >> (bit % 64) & 1) == 0)
-        return AfterMark::Other;
-    return classifyOnce(c);
+    // As classifyOnce decides: a unit word first, then a numeral (which is_digit takes); every
+    // other character of the block is a letter (or unassigned): neither space nor digit.
+    if (units[bit / 64] >> (bit % 64) & 1)
+        return AfterMark::Unit;
+    if (numerals[bit / 64] >> (bit % 64) & 1)
+        return AfterMark::Skip;
+    return AfterMark::Other;
 }
 
 // Whether more than one byte sequence of a double-byte encoding decodes to text that begins with
@@ -332,6 +338,11 @@ HeadingScanner::HeadingScanner(QFile &file, QTextCodec *codec, const QString &bo
     m_utf8 = name == "UTF-8";
     m_utf16 = name == "UTF-16LE" || name == "UTF-16BE";
     m_doubleByte = isDoubleByte(name);
+    // The book's GBK codec reads a 0x80 where a character begins as the euro sign and hands
+    // everything else to GB18030 as it is, but without a state: ICU then opens a converter for
+    // every line, under a lock of its own that the parts' threads queue on.
+    if (name == "GB18030-GBK")
+        m_lineCodec = QTextCodec::codecForName("GB18030");
     if (m_utf8 || m_doubleByte)
         m_mark = codec->fromUnicode(QStringLiteral("第"));
     // Any other encoding: every line is a candidate.
@@ -349,7 +360,8 @@ HeadingScanner::HeadingScanner(const HeadingScanner &first, QList<QString> &titl
       m_nonSpaceLimit(first.m_nonSpaceLimit), m_labelReach(first.m_labelReach),
       m_mark(first.m_mark), m_everyLine(first.m_everyLine), m_wideScan(first.m_wideScan),
       m_utf8(first.m_utf8), m_utf16(first.m_utf16), m_doubleByte(first.m_doubleByte),
-      m_nameLead(first.m_nameLead), m_nameLeadKnown(first.m_nameLeadKnown)
+      m_nameLead(first.m_nameLead), m_nameLeadKnown(first.m_nameLeadKnown),
+      m_lineCodec(first.m_lineCodec)
 {
 }
 
@@ -482,7 +494,7 @@ AfterMark HeadingScanner::afterMarkDoubleByte(const uchar *p, const uchar *end)
         if (kind == AfterMark::Unset) {
             // Followed by a line end, after which nothing of the sequence is left pending.
             char bytes[3] = {char(p[0]), n == 2 ? char(p[1]) : '\n', '\n'};
-            const QString text = m_codec->toUnicode(bytes, n + 1, &m_doubleByteState);
+            const QString text = decode(bytes, n + 1);
             kind = text.size() == 2 && text.at(1) == QLatin1Char('\n') &&
                            text.at(0) != QChar::ReplacementCharacter
                        ? classify(text.at(0).unicode())
@@ -499,8 +511,11 @@ QString HeadingScanner::decode(const char *bytes, int size)
 {
     // After a '\n' nothing of a cut character is left pending in the converter, so it can
     // serve the next line as a fresh one would. A last line without one gets its own.
-    if (m_doubleByte && size > 0 && bytes[size - 1] == '\n')
+    if (m_doubleByte && size > 0 && bytes[size - 1] == '\n') {
+        if (m_lineCodec && !std::memchr(bytes, 0x80, size_t(size)))
+            return m_lineCodec->toUnicode(bytes, size, &m_lineState);
         return m_codec->toUnicode(bytes, size, &m_doubleByteState);
+    }
     return m_codec->toUnicode(bytes, size);
 }
 
@@ -631,19 +646,24 @@ qint64 HeadingScanner::skipLongLine(char *data, qint64 capacity, qint64 &have, q
     }
 }
 
+int HeadingScanner::partCount(qint64 bytes, int threads, qint64 minPartBytes)
+{
+    if (threads <= 1)
+        return 1;
+    return int(
+        qBound<qint64>(1, bytes / qMax<qint64>(minPartBytes, 1), qint64(threads) * PartsPerThread));
+}
+
 void HeadingScanner::run(qint64 blockSize, int threads, qint64 minPartBytes)
 {
     if (m_utf16) {
         runUtf16(blockSize);
         return;
     }
-    blockSize = qMax<qint64>(blockSize, 16);
+    blockSize = stepBytes(blockSize);
     const qint64 start = m_file.pos();
     const qint64 bytes = m_file.size() - start;
-    int parts = 1;
-    if (m_fd >= 0 && threads > 1)
-        parts = int(qBound<qint64>(1, bytes / qMax<qint64>(minPartBytes, 1),
-                                   qint64(threads) * PartsPerThread));
+    const int parts = m_fd >= 0 ? partCount(bytes, threads, minPartBytes) : 1;
     if (parts == 1) {
         scanLines(start, -1, blockSize);
         return;

@@ -35,6 +35,10 @@ public:
     // Scans from the file's current position to its end, reading `blockSize` bytes a step, on
     // at most `threads` threads, in parts of at least `minPartBytes` bytes.
     void run(qint64 blockSize, int threads, qint64 minPartBytes);
+    // How many parts run() cuts `bytes` into for a file read with pread, and how many bytes it
+    // reads a step for a given `blockSize`.
+    static int partCount(qint64 bytes, int threads, qint64 minPartBytes);
+    static qint64 stepBytes(qint64 blockSize) { return qMax<qint64>(blockSize, 16); }
     // After run(): whether some heading was found only by the wider rule (behind a label).
     bool foundLabelled() const { return m_foundLabelled; }
 
@@ -93,6 +97,11 @@ private:
     std::vector<AfterMark> m_afterMark;
     // GBK and Big5 go through ICU, which opens a converter for every call without a state.
     QTextCodec::ConverterState m_doubleByteState;
+    // GBK books: GB18030, which decodes a line holding no byte 0x80 as the book's codec does;
+    // with a state of this scanner's own it keeps one converter for all such lines. Null for
+    // other encodings.
+    QTextCodec *m_lineCodec = nullptr;
+    QTextCodec::ConverterState m_lineState;
     qint64 m_readPosition = 0;
     QByteArray m_buffer;
     bool m_foundLabelled = false;
