@@ -2,11 +2,15 @@
 // A Qt "generic" plugin for the start-up benchmark. Loaded into any Qt program through
 // QT_QPA_GENERIC_PLUGINS=qbfirstframe, it waits for the first top-level window to be exposed,
 // lets the program paint it (the rest of that turn of the event loop), then prints
-// "firstframe NANOSECONDS" (CLOCK_MONOTONIC) on standard output and ends the process at once.
-// So the reader and the yardstick window are timed alike, without a line of code in either.
+// "firstframe NANOSECONDS" (CLOCK_MONOTONIC) on standard output and ends the process as a quit
+// would, but without its teardown: once the program has done what it does when it is about to
+// quit (the reader writes the settings it deferred past the first frame then), the process
+// ends. So the reader and the yardstick window are timed alike, without a line of code in
+// either.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGenericPlugin>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -44,7 +48,13 @@ private:
         std::printf("firstframe %lld\n",
                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
         std::fflush(stdout);
-        _exit(0);
+        // Connected after the program's own handlers, which run first.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [] { _exit(0); });
+        QCoreApplication::quit();
+        // Nothing to leave when no event loop runs.
+        if (QThread::currentThread()->loopLevel() == 0)
+            _exit(0);
     }
     bool m_seen = false;
 };
