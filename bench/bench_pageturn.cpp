@@ -2,8 +2,9 @@
 // A page turn in the main window against the size of the settings file: the "nextpage" action
 // triggered until the new page is in the view and laid out, with an empty reading history and
 // with 1,000, 10,000 and 100,000 history entries and a tenth as many bookmarks. Every turn
-// stores the new position before it returns, which writes the whole settings file; so the
-// store alone is timed too, and, for comparison, the same store through a QSettings object of
+// stores the new position; the settings file, which holds it, is written after the turn, off
+// its frame, and that write is timed apart (flushed after each timed turn). The store alone is
+// timed too, and its write, and, for comparison, the same store through a QSettings object of
 // its own on a copy of the file that nothing holds parsed (how every store went before the
 // configuration kept the file parsed), with the access that follows each.
 #include <QAbstractTextDocumentLayout>
@@ -66,7 +67,9 @@ struct SizeFigures {
     int history = 0;
     qint64 fileBytes = 0;
     double turnMs = 0;
+    double turnWriteMs = 0;
     double storeMs = 0;
+    double storeWriteMs = 0;
     double storeUnheldMs = 0;
     double accessAfterUnheldMs = 0;
     double accessAfterMs = 0;
@@ -88,10 +91,11 @@ void timeStores(const QString &book, int stores, SizeFigures &figures)
     QDir().mkpath(QFileInfo(copy).absolutePath());
     QFile::copy(original, copy);
     ReaderConfig *config = ReaderConfig::Instance();
-    QVector<double> store, after, storeUnheld, afterUnheld;
+    QVector<double> store, write, after, storeUnheld, afterUnheld;
     for (int i = 0; i < stores; ++i) {
         store.append(Bench::timeMs([&] { config->setBookPosition(book, i); }));
         after.append(Bench::timeMs([&] { config->darkMode(); }));
+        write.append(Bench::timeMs([&] { config->flush(); }));
         storeUnheld.append(Bench::timeMs([&] {
             QSettings settings(copyOrganization, QStringLiteral("quorvel-bramoli"));
             settings.beginGroup(ConfigKeys::ReadingGroup);
@@ -104,6 +108,7 @@ void timeStores(const QString &book, int stores, SizeFigures &figures)
         }));
     }
     figures.storeMs = Bench::median(store);
+    figures.storeWriteMs = Bench::median(write);
     figures.accessAfterMs = Bench::median(after);
     figures.storeUnheldMs = Bench::median(storeUnheld);
     figures.accessAfterUnheldMs = Bench::median(afterUnheld);
@@ -179,7 +184,9 @@ int main(int argc, char *argv[])
             return 1;
         }
         layOut(view);
-        QVector<double> times;
+        ReaderConfig *config = ReaderConfig::Instance();
+        config->flush();
+        QVector<double> times, writes;
         QString previous = view->text();
         for (int i = 0; i < turns; ++i) {
             times.append(Bench::timeMs([&] {
@@ -189,9 +196,23 @@ int main(int argc, char *argv[])
             if (view->text() != previous)
                 ++figures.changed;
             previous = view->text();
+            // The write the turn left for later, which must have stored its page.
+            if (!config->hasPendingWrite()) {
+                Bench::print(QStringLiteral("    the turn was written before its frame"));
+                ok = false;
+            }
+            writes.append(Bench::timeMs([&] { config->flush(); }));
+            if (config->bookPosition(book) !=
+                QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"))
+                    .value(ConfigKeys::ReadingGroup + QLatin1Char('/') + book)
+                    .toInt()) {
+                Bench::print(QStringLiteral("    the page turned to is not in the file"));
+                ok = false;
+            }
         }
         delete window;
         figures.turnMs = Bench::median(times);
+        figures.turnWriteMs = Bench::median(writes);
 
         timeStores(book, qMin(turns, 15), figures);
         figures.fileBytes =
@@ -204,13 +225,15 @@ int main(int argc, char *argv[])
                 .arg(history / 10)
                 .arg(Bench::formatBytes(figures.fileBytes))
                 .arg(Bench::fixed(openMs)));
-        Bench::print(QStringLiteral("    turn %1 ms; the store alone %2 ms, access after it %3 ms;"
-                                    " without the file held parsed: store %4 ms, access after it "
-                                    "%5 ms")
-                         .arg(Bench::fixed(figures.turnMs, 2), Bench::fixed(figures.storeMs, 2),
-                              Bench::fixed(figures.accessAfterMs, 2),
-                              Bench::fixed(figures.storeUnheldMs, 2),
-                              Bench::fixed(figures.accessAfterUnheldMs, 2)));
+        Bench::print(
+            QStringLiteral("    turn %1 ms, its write after the frame %2 ms; the store "
+                           "alone %3 ms, its write %4 ms, access after it %5 ms;"
+                           " without the file held parsed: store %6 ms, access after it "
+                           "%7 ms")
+                .arg(Bench::fixed(figures.turnMs, 2), Bench::fixed(figures.turnWriteMs, 2),
+                     Bench::fixed(figures.storeMs, 2), Bench::fixed(figures.storeWriteMs, 2),
+                     Bench::fixed(figures.accessAfterMs, 2), Bench::fixed(figures.storeUnheldMs, 2),
+                     Bench::fixed(figures.accessAfterUnheldMs, 2)));
         // Every turn must have shown another page, or the figure measures nothing.
         if (figures.changed != turns) {
             Bench::print(QStringLiteral("    only %1 of %2 turns changed the page")

@@ -3,13 +3,16 @@
 // QT_QPA_GENERIC_PLUGINS=qbfirstframe, it waits for the first top-level window to be exposed,
 // lets the program paint it (the rest of that turn of the event loop), then prints
 // "firstframe NANOSECONDS RSS" (CLOCK_MONOTONIC, and the resident memory in KiB at that moment)
-// on standard output and ends the process at once. With QB_FIRSTFRAME_SETTLE_MS=N it lets the
-// program run on for N milliseconds after that line, prints "settled RSS" and ends then: what the
-// program holds once its start is over, not only at its first frame.
+// on standard output and ends the process as a quit would, but without its teardown: once the
+// program has done what it does when it is about to quit (the reader writes the settings it
+// deferred past the first frame then), the process ends. With QB_FIRSTFRAME_SETTLE_MS=N it lets
+// the program run on for N milliseconds after that line, prints "settled RSS" and ends then: what
+// the program holds once its start is over, not only at its first frame.
 // So the reader and the yardstick window are timed alike, without a line of code in either.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGenericPlugin>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -55,6 +58,17 @@ private:
         return kib;
     }
 
+    static void end()
+    {
+        // Connected after the program's own handlers, which run first.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         [] { _exit(0); });
+        QCoreApplication::quit();
+        // Nothing to leave when no event loop runs.
+        if (QThread::currentThread()->loopLevel() == 0)
+            _exit(0);
+    }
+
     static void report()
     {
         timespec now = {};
@@ -64,12 +78,14 @@ private:
                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec, rss);
         std::fflush(stdout);
         const int settle = qEnvironmentVariableIntValue("QB_FIRSTFRAME_SETTLE_MS");
-        if (settle <= 0)
-            _exit(0);
+        if (settle <= 0) {
+            end();
+            return;
+        }
         QTimer::singleShot(settle, [] {
             std::printf("settled %lld\n", residentKiB());
             std::fflush(stdout);
-            _exit(0);
+            end();
         });
     }
     bool m_seen = false;

@@ -3,7 +3,8 @@
 
 #include <DApplication>
 
-// The application object: identity, translations, log file and single-instance key.
+// The application object: identity, translations, log file, single-instance key, and the
+// settings file's writes deferred off the page turn.
 class Application : public Dtk::Widget::DApplication
 {
     Q_OBJECT

@@ -74,9 +74,10 @@ int main(int argc, char **argv)
 #pragma GCC diagnostic pop
     // The settings file is read, and the current book's paging started, while the application
     // object loads the toolkit and the translations, which need none of them. The configuration
-    // takes the names here; nothing else uses it until the thread is joined.
+    // takes the names, and its way of writing, here; nothing else uses it until the thread is
+    // joined.
     Application::setNames();
-    ReaderConfig::Instance();
+    ReaderConfig::Instance()->setWritesDeferred(true);
     std::thread early;
     try {
         early = std::thread(&ReadingSession::preparePaging);

@@ -4,11 +4,14 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QEvent>
 #include <QFileInfo>
 #include <QObject>
 #include <QPair>
 #include <QSettings>
 #include <QStringList>
+#include <QThread>
+#include <QTimer>
 
 #include <limits>
 #include <memory>
@@ -28,30 +31,137 @@ ReaderConfig::ReaderConfig()
 {
 }
 
-ReaderConfig::~ReaderConfig() = default;
+ReaderConfig::~ReaderConfig()
+{
+    commit();
+}
 
 // Qt keeps a parsed settings file in a per-process cache, but drops it after each access once
 // the parsed part holds more than about 360 keys: every access then reads and parses the file
 // again, and every write parses all of it before writing it out. A long reading history or
 // many bookmarks make that a large part of a page turn, and a large library a large part of
 // the start. An object that holds the file keeps it parsed. It never reads or writes a value;
-// every access still opens its own QSettings, a change by another program is still noticed
-// (Qt compares the file's size and time at every access), and every write is still on disk
-// when the access returns.
+// a change by another program is still noticed (Qt compares the file's size and time whenever
+// an access opens it).
 void ReaderConfig::holdFile(const QSettings &access) const
 {
     if (!m_held || m_held->fileName() != access.fileName())
         m_held = std::make_unique<QSettings>(m_organizationName, m_applicationName);
 }
 
-// A write that fails leaves its values in the parsed file; without a holder Qt forgets them
-// with the access (the file is parsed again from disk next time), so the holder lets go too
-// and nothing that is not on disk is ever read back.
-void ReaderConfig::commit(QSettings &access) const
+QSettings &ReaderConfig::pending() const
 {
-    access.sync();
-    if (access.status() != QSettings::NoError)
-        m_held.reset();
+    if (!m_pending) {
+        m_pending = std::make_unique<QSettings>(m_organizationName, m_applicationName);
+        holdFile(*m_pending);
+        noteFileOnDisk();
+    }
+    return *m_pending;
+}
+
+// The file as the pending object last read it (opening an object reads a changed file).
+void ReaderConfig::noteFileOnDisk() const
+{
+    const QFileInfo file(m_pending->fileName());
+    m_fileSize = file.size();
+    m_fileTime = file.lastModified();
+}
+
+// Changed by another program, or by a QSettings object of its own elsewhere in the process
+// (which wrote what was pending when it opened the file).
+bool ReaderConfig::fileChangedOnDisk() const
+{
+    const QFileInfo file(m_pending->fileName());
+    return file.size() != m_fileSize || file.lastModified() != m_fileTime;
+}
+
+// Qt keeps the keys set and removed through any object on a file in one place per file and
+// process, and writes all of them whenever an object on the file is opened or synced. So a new
+// object writes what is pending, and its status, unlike that of the pending one (Qt never
+// clears an error once set), tells this write's outcome. A write that fails leaves the keys
+// where they were: the pending object stays, keeping them readable and for the next try.
+bool ReaderConfig::commit() const
+{
+    if (m_writeTimer)
+        m_writeTimer->stop();
+    if (!m_pending)
+        return true;
+    if (m_batchDepth > 0)
+        return false;
+    QSettings writer(m_pending->fileName(), QSettings::IniFormat);
+    writer.sync();
+    if (writer.status() != QSettings::NoError) {
+        // Tried again with the next store or flush, not at every read.
+        noteFileOnDisk();
+        return false;
+    }
+    m_pending.reset();
+    return true;
+}
+
+bool ReaderConfig::flush() const
+{
+    return commit();
+}
+
+void ReaderConfig::setWritesDeferred(bool deferred)
+{
+    m_deferWrites = deferred;
+    if (!deferred)
+        commit();
+}
+
+// One write for every store within WriteDelayMs of the first: the timer is not started again
+// by those that follow, so turning pages without a pause still writes every WriteDelayMs.
+void ReaderConfig::scheduleWrite() const
+{
+    if (m_batchDepth > 0)
+        return;
+    if (!canDefer()) {
+        commit();
+        return;
+    }
+    if (!m_writeTimer) {
+        m_writeTimer = std::make_unique<QTimer>();
+        m_writeTimer->setSingleShot(true);
+        m_writeTimer->setInterval(WriteDelayMs);
+        QObject::connect(m_writeTimer.get(), &QTimer::timeout, m_writeTimer.get(),
+                         [this] { commit(); });
+        // After this the event loop is gone: what is pending is written, and every later store
+        // (a window closing after the loop has ended) at once.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         m_writeTimer.get(), [this] {
+                             m_quitting = true;
+                             commit();
+                         });
+        // A program that never runs its event loop still has its stores written when its
+        // application object goes.
+        static bool exitFlushAdded = false;
+        if (!exitFlushAdded) {
+            exitFlushAdded = true;
+            qAddPostRoutine(&ReaderConfig::flushAtExit);
+        }
+    }
+    if (!m_writeTimer->isActive())
+        m_writeTimer->start();
+}
+
+bool ReaderConfig::canDefer() const
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return m_deferWrites && app && !m_quitting && !QCoreApplication::closingDown() &&
+           QThread::currentThread() == app->thread() &&
+           (!m_writeTimer || m_writeTimer->thread() == QThread::currentThread());
+}
+
+void ReaderConfig::flushAtExit()
+{
+    if (_inst) {
+        _inst->m_quitting = true;
+        _inst->commit();
+        // The timer belongs to the thread data of the application going away.
+        _inst->m_writeTimer.reset();
+    }
 }
 
 QVariant ReaderConfig::value(const QString &group, const QString &key,
@@ -66,30 +176,36 @@ QVariant ReaderConfig::value(const QString &group, const QString &key,
     return found;
 }
 
+QString ReaderConfig::fileName() const
+{
+    QString name;
+    read([&](QSettings &settings) { name = settings.fileName(); });
+    return name;
+}
+
 ReaderConfig::Batch::Batch(const ReaderConfig *config) : m_config(config)
 {
-    if (m_config->m_batchDepth++ == 0) {
-        m_config->m_batch =
-            std::make_unique<QSettings>(m_config->m_organizationName, m_config->m_applicationName);
-        m_config->holdFile(*m_config->m_batch);
-    }
+    if (m_config->m_batchDepth++ == 0)
+        m_config->pending();
 }
 
 ReaderConfig::Batch::~Batch()
 {
-    if (--m_config->m_batchDepth > 0)
-        return;
-    // Moved out first: a failed write lets go of the held file, which must not see the batch.
-    const std::unique_ptr<QSettings> batch = std::move(m_config->m_batch);
-    m_config->commit(*batch);
+    if (--m_config->m_batchDepth == 0)
+        m_config->commit();
 }
 
-// Inside a batch every access goes through the batch's own: a fresh one would write the
-// pending changes when it opens the file (Qt writes a file with pending changes at every sync).
+// While something is pending every access goes through the pending object: a fresh one would
+// write the pending changes when it opens the file. Only when the file has changed since (it is
+// then read, and what is pending merged into it, and written) is what is pending written
+// before the read, so that a change made elsewhere is seen at once, as when nothing is pending;
+// one look at the file's size and time, as opening an object takes.
 void ReaderConfig::read(const std::function<void(QSettings &)> &use) const
 {
-    if (m_batch) {
-        use(*m_batch);
+    if (m_pending && m_batchDepth == 0 && fileChangedOnDisk())
+        commit();
+    if (m_pending) {
+        use(*m_pending);
         return;
     }
     QSettings settings(m_organizationName, m_applicationName);
@@ -99,17 +215,15 @@ void ReaderConfig::read(const std::function<void(QSettings &)> &use) const
 
 void ReaderConfig::write(const std::function<void(QSettings &)> &change) const
 {
-    if (m_batch) {
-        change(*m_batch);
-        return;
-    }
-    QSettings settings(m_organizationName, m_applicationName);
-    holdFile(settings);
+    QSettings &settings = pending();
     change(settings);
-    commit(settings);
+    // A changed QSettings posts itself a request to write at the next pass of the event loop,
+    // before the page it was changed for is painted: the write waits for the timer instead.
+    QCoreApplication::removePostedEvents(&settings, QEvent::UpdateRequest);
+    scheduleWrite();
 }
 
-// One key, one group: the group is left again, so a batch's access is at the top afterwards.
+// One key, one group: the group is left again, so the pending access is at the top afterwards.
 void ReaderConfig::writeInGroup(const QString &group,
                                 const std::function<void(QSettings &)> &change) const
 {
@@ -325,10 +439,14 @@ void ReaderConfig::addBooks(const QStringList &paths) const
     });
 }
 
-// The current book and its history entry in one write: every opening of a book, the first
-// at start included, waits for the file to be on disk once rather than twice.
+// The current book and its history entry in one change. What is pending when another book is
+// made current is the last of the book being left (its page): it is written first, before the
+// other book is opened, which could go wrong in any way. At start nothing is pending yet, and
+// the first window does not wait for the file.
 void ReaderConfig::setCurrentBook(const QString &name) const
 {
+    if (m_pending && m_batchDepth == 0 && currentBook() != name)
+        commit();
     const QString stamp = QDateTime::currentDateTime().toString(ConfigKeys::TimestampFormat);
     write([&](QSettings &settings) {
         settings.beginGroup(ConfigKeys::ReadingGroup);

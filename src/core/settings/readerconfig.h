@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QColor>
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QSize>
@@ -13,6 +14,7 @@
 #include <memory>
 
 class QSettings;
+class QTimer;
 
 // Group and key names of the settings file, with their defaults, written once here.
 namespace ConfigKeys
@@ -92,22 +94,40 @@ inline const QString TimestampFormat = QStringLiteral("yyyyMMddHHmmss");
 } // namespace ConfigKeys
 
 // Where the settings file is, typed accessors with their defaults, and the reading records.
-// Nothing is cached: every access opens the file afresh, so a value written anywhere is seen
-// by the next read.
+//
+// Every store is written to the file before it returns, unless writes are deferred (the
+// reader's application defers them, setWritesDeferred): rewriting the whole file (hundreds of
+// KiB for a long history) would hold up the page a turn shows, and the first window. Deferred
+// changes wait in one pending change of the file and are written together, once, WriteDelayMs
+// after the first of them, or earlier: when a batch ends, when another book is made current,
+// at flush(), when the application is about to quit, when the application object or this
+// configuration is destroyed. Without an event loop to wait in (no application object,
+// another thread, or the application quitting) a store is written at once all the same.
+// Every read sees what was stored, also through a QSettings opened elsewhere in the process
+// (Qt shares a file's pending keys between its objects; opening one writes them). A write that
+// fails keeps the changes pending and readable, to be tried again with the next store and at
+// every one of those moments. A change made to the file by another program is seen by the next
+// read: while nothing is pending every access opens the file afresh, and while something is,
+// a read that finds the file changed writes what is pending into it first (outside a batch).
 class ReaderConfig
 {
 public:
     static ReaderConfig *Instance();
     ReaderConfig();
+    // Writes what is pending.
     ~ReaderConfig();
     ReaderConfig(const ReaderConfig &) = delete;
     ReaderConfig &operator=(const ReaderConfig &) = delete;
 
-    // While one lives, setValue, removeKey and removeGroup write into one pending change of the
-    // file, and the file is written once, when the outermost Batch ends: what a closing window
-    // or the shortcut editor stores takes one write instead of one per key. Reads in the
-    // meantime see the pending values. Nested batches join the outer one. (A QSettings opened
-    // elsewhere in the meantime would write the pending values when it reads the file.)
+    // How long a store waits at most before it is written with those that follow it.
+    static constexpr int WriteDelayMs = 300;
+
+    // While one lives, setValue, removeKey and removeGroup write into the pending change of the
+    // file, and the file is written once, when the outermost Batch ends, with whatever was
+    // pending before: what a closing window or the shortcut editor stores takes one write
+    // instead of one per key, and is on disk when the batch ends. Reads in the meantime see
+    // the pending values. Nested batches join the outer one. (A QSettings opened elsewhere in
+    // the meantime would write the pending values when it reads the file.)
     class Batch
     {
     public:
@@ -122,6 +142,17 @@ public:
 
     QString organizationName() const { return m_organizationName; }
     QString applicationName() const { return m_applicationName; }
+    // The settings file's path, found without opening the file afresh (which would write what
+    // is pending).
+    QString fileName() const;
+
+    // Off until turned on; turning it off writes what is pending.
+    void setWritesDeferred(bool deferred);
+    bool writesDeferred() const { return m_deferWrites; }
+    // Writes what is pending now, unless a batch is open (it writes when it ends). True when
+    // nothing is left unwritten.
+    bool flush() const;
+    bool hasPendingWrite() const { return bool(m_pending); }
 
     // One access: a fresh QSettings, one group, one key.
     QVariant value(const QString &group, const QString &key,
@@ -191,9 +222,17 @@ private:
     void writeColor(const std::array<QString, 4> &keys, const QColor &color) const;
     // Keeps the file of `access` parsed in Qt's cache between accesses (see the .cpp).
     void holdFile(const QSettings &access) const;
-    // Writes the changes of `access` now, as its destruction would.
-    void commit(QSettings &access) const;
-    // An access to the file: the open batch's, or one of its own (written at once by write).
+    // The access that holds what is not written yet, made when first needed.
+    QSettings &pending() const;
+    void noteFileOnDisk() const;
+    bool fileChangedOnDisk() const;
+    // Writes what is pending now; true when it is on disk (or nothing was pending).
+    bool commit() const;
+    // Has what is pending written later, or now where nothing could wait for it.
+    void scheduleWrite() const;
+    bool canDefer() const;
+    static void flushAtExit();
+    // An access to the file: the pending one while there is one, else one of its own.
     void read(const std::function<void(QSettings &)> &use) const;
     void write(const std::function<void(QSettings &)> &change) const;
     void writeInGroup(const QString &group, const std::function<void(QSettings &)> &change) const;
@@ -201,8 +240,17 @@ private:
     QString m_organizationName;
     QString m_applicationName;
     mutable std::unique_ptr<QSettings> m_held;
-    // The pending change of the open batch, and how many batches are open.
-    mutable std::unique_ptr<QSettings> m_batch;
+    // The changes not on disk yet (those of an open batch among them), and how many batches
+    // are open.
+    mutable std::unique_ptr<QSettings> m_pending;
     mutable int m_batchDepth = 0;
+    // The file's size and time when the pending object last read it.
+    mutable qint64 m_fileSize = 0;
+    mutable QDateTime m_fileTime;
+    // Fires WriteDelayMs after the first store that is still pending; made in the thread of
+    // the first store that waits.
+    mutable std::unique_ptr<QTimer> m_writeTimer;
+    bool m_deferWrites = false;
+    mutable bool m_quitting = false;
     static ReaderConfig *_inst;
 };

@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QSettings>
 
 #include "core/settings/readerconfig.h"
 
@@ -117,8 +116,7 @@ uint qHash(const ReadingStatistics::Key &key, uint seed)
 
 QString ReadingStatistics::defaultFilePath(const ReaderConfig &config)
 {
-    const QSettings settings(config.organizationName(), config.applicationName());
-    return QFileInfo(settings.fileName()).absolutePath() + QLatin1Char('/') + FileName;
+    return QFileInfo(config.fileName()).absolutePath() + QLatin1Char('/') + FileName;
 }
 
 ReadingStatistics::ReadingStatistics(const QString &filePath, const QString &machine)

@@ -181,8 +181,7 @@ QString SyncProfile::machineName() const
 
 QString SyncProfile::stateDirectory() const
 {
-    const QSettings settings(m_config.organizationName(), m_config.applicationName());
-    return QFileInfo(settings.fileName()).absolutePath() + QLatin1Char('/') +
+    return QFileInfo(m_config.fileName()).absolutePath() + QLatin1Char('/') +
            m_config.applicationName() + QStringLiteral("-sync");
 }
 

@@ -158,6 +158,9 @@ void TestBadInput::cleanup()
     if (m_dir)
         QProcess::execute(QStringLiteral("chmod"),
                           {QStringLiteral("-R"), QStringLiteral("u+rwx"), m_dir->path()});
+    // What a case could not write (its file system is gone or writable again) is written
+    // before its folder goes, not into the next case's file.
+    QVERIFY(m_config->flush());
     m_dir.reset();
 }
 
@@ -575,13 +578,21 @@ void TestBadInput::unwritableSettings()
     m_config->setTextColor(QColor(9, 9, 9));
     m_config->addBook(bookPath);
 
-    // The file on disk is as it was. (Within the run the settings layer still holds what it
-    // could not write, and writes it with the next write that succeeds.)
+    // The file on disk is as it was. Within the run the settings layer still holds what it
+    // could not write, reads it back, and writes it with the next write that succeeds.
     QCOMPARE(fileBytes(file), stored);
+    QCOMPARE(m_config->currentBook(), QStringLiteral("other"));
+    QCOMPARE(m_config->textColor(), QColor(9, 9, 9));
     if (fault == QLatin1String("cannot be made")) {
         QVERIFY(!QFileInfo::exists(file));
-        QCOMPARE(m_config->currentBook(), QString());
         QCOMPARE(m_config->windowSize(), QSize(1000, 600));
+        // The way cleared: all of it is written.
+        QVERIFY(QFile::remove(m_dir->filePath(QStringLiteral("blocker"))));
+        QVERIFY(m_config->flush());
+        const QMap<QString, QVariant> parsed = parsedSettings(file, m_dir->path());
+        QCOMPARE(parsed.value(QStringLiteral("Reading/CurrentBook")).toString(),
+                 QStringLiteral("other"));
+        QCOMPARE(parsed.value(QStringLiteral("Library/book")).toString(), bookPath);
         return;
     }
 

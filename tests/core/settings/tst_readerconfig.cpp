@@ -11,6 +11,7 @@
 #include "core/settings/readerconfig.h"
 #include "filewrites.h"
 
+#include <functional>
 #include <memory>
 
 class TestReaderConfig : public QObject
@@ -54,10 +55,19 @@ private slots:
     void storedPlaceRead();
 
     void corruptFileGivesDefaults();
-    void unwritableLocationLosesWritesQuietly();
+    void unwritableLocationKeepsWrites_data();
+    void unwritableLocationKeepsWrites();
     void batchWritesOnceWhatOneByOneWrites();
     void nestedBatchesWriteOnceAtTheEnd();
-    void batchToUnwritableLocationLosesWritesQuietly();
+    void batchToUnwritableLocationKeepsWrites();
+
+    void deferredStoreReadAtOnceWrittenLater_data();
+    void deferredStoreReadAtOnceWrittenLater();
+    void deferredStoreSeenByAnotherAccess();
+    void deferredStoresWrittenOnce();
+    void deferredStoresWrittenAtDestruction();
+    void otherBookWritesPendingFirst();
+    void batchWritesDeferredStoresWithItsOwn();
 
 private:
     QString settingsDir() const { return m_dir->path() + QStringLiteral("/quorvel"); }
@@ -91,6 +101,9 @@ void TestReaderConfig::init()
 
 void TestReaderConfig::cleanup()
 {
+    // Whatever a case left pending is written to its own location before that goes.
+    m_config->setWritesDeferred(false);
+    QVERIFY(!m_config->hasPendingWrite());
     m_dir.reset();
 }
 
@@ -182,15 +195,21 @@ void TestReaderConfig::colourAndSizeRoundTrip()
 void TestReaderConfig::changeByAnotherWriterSeenAtOnce_data()
 {
     QTest::addColumn<int>("historyEntries");
-    QTest::newRow("small file") << 0;
+    QTest::addColumn<bool>("deferred");
+    QTest::newRow("small file") << 0 << false;
     // Large enough that Qt would drop the parsed file from its cache after every access,
     // which the configuration prevents: a change must still be seen.
-    QTest::newRow("long history") << 2000;
+    QTest::newRow("long history") << 2000 << false;
+    // The other writer comes while the store is still pending.
+    QTest::newRow("small file, deferred") << 0 << true;
+    QTest::newRow("long history, deferred") << 2000 << true;
 }
 
 void TestReaderConfig::changeByAnotherWriterSeenAtOnce()
 {
     QFETCH(int, historyEntries);
+    QFETCH(bool, deferred);
+    m_config->setWritesDeferred(deferred);
     if (historyEntries > 0) {
         QSettings history(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
         history.beginGroup(ConfigKeys::HistoryGroup);
@@ -199,6 +218,7 @@ void TestReaderConfig::changeByAnotherWriterSeenAtOnce()
     }
     m_config->setValue(ConfigKeys::WebGroup, ConfigKeys::SearchEngine, QStringLiteral("Bing"));
     QCOMPARE(m_config->searchEngine(), QStringLiteral("Bing"));
+    QCOMPARE(m_config->hasPendingWrite(), deferred);
 
     {
         QSettings other(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
@@ -206,9 +226,16 @@ void TestReaderConfig::changeByAnotherWriterSeenAtOnce()
     }
     QCOMPARE(m_config->searchEngine(), QStringLiteral("Sogou"));
 
-    // Outside the process, too: the file is rewritten behind the settings layer's back.
+    // Outside the process, too: the file is rewritten behind the settings layer's back, while
+    // a store of another key is pending, which is kept.
+    m_config->setValue(ConfigKeys::WebGroup, ConfigKeys::TranslateEngine, QStringLiteral("DeepL"));
     writeSettingsFile("[Web]\nSearchEngine=Google\n");
     QCOMPARE(m_config->searchEngine(), QStringLiteral("Google"));
+    QCOMPARE(m_config->value(ConfigKeys::WebGroup, ConfigKeys::TranslateEngine).toString(),
+             deferred ? QStringLiteral("DeepL") : QString());
+    QVERIFY(m_config->flush());
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::WebGroup).value(ConfigKeys::SearchEngine),
+             QStringLiteral("Google"));
 }
 
 void TestReaderConfig::genericHelpers()
@@ -648,8 +675,19 @@ void TestReaderConfig::corruptFileGivesDefaults()
     QCOMPARE(m_config->currentBook(), QStringLiteral("story"));
 }
 
-void TestReaderConfig::unwritableLocationLosesWritesQuietly()
+void TestReaderConfig::unwritableLocationKeepsWrites_data()
 {
+    QTest::addColumn<bool>("deferred");
+    QTest::newRow("written at once") << false;
+    QTest::newRow("deferred") << true;
+}
+
+// What cannot be written stays readable, the blocked location untouched; once it can be
+// written, the next store writes everything.
+void TestReaderConfig::unwritableLocationKeepsWrites()
+{
+    QFETCH(bool, deferred);
+    m_config->setWritesDeferred(deferred);
     // A directory where the file belongs cannot be written, whoever runs the test.
     QVERIFY(QDir().mkpath(settingsFile()));
 
@@ -657,17 +695,34 @@ void TestReaderConfig::unwritableLocationLosesWritesQuietly()
     m_config->setCurrentBook(QStringLiteral("story"));
     m_config->addBook(makeFile(QStringLiteral("story.txt")));
     QVERIFY(m_config->setBookPosition(QStringLiteral("story"), 4));
+    QVERIFY(!m_config->flush());
 
-    QCOMPARE(m_config->textColor(), QColor(0, 0, 0, 255));
-    QCOMPARE(m_config->currentBook(), QString());
-    QCOMPARE(m_config->bookPosition(QStringLiteral("story")), 0);
-    QVERIFY(m_config->childKeys(ConfigKeys::LibraryGroup).isEmpty());
-    QVERIFY(m_config->childKeys(ConfigKeys::HistoryGroup).isEmpty());
+    QCOMPARE(m_config->textColor(), QColor(1, 2, 3, 4));
+    QCOMPARE(m_config->currentBook(), QStringLiteral("story"));
+    QCOMPARE(m_config->bookPosition(QStringLiteral("story")), 4);
+    QCOMPARE(m_config->childKeys(ConfigKeys::LibraryGroup), QStringList{QStringLiteral("story")});
+    QCOMPARE(m_config->childKeys(ConfigKeys::HistoryGroup).size(), 1);
 
     QVERIFY(QFileInfo(settingsFile()).isDir());
     QVERIFY(QDir(settingsFile()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
     QCOMPARE(QDir(settingsDir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("quorvel-bramoli.conf")});
+
+    QVERIFY(QDir(settingsFile()).removeRecursively());
+    QVERIFY(m_config->setBookPosition(QStringLiteral("story"), 5));
+    if (deferred)
+        QTRY_VERIFY(!m_config->hasPendingWrite());
+    QVERIFY(!m_config->hasPendingWrite());
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::ReadingGroup),
+             (QMap<QString, QString>{{QStringLiteral("CurrentBook"), QStringLiteral("story")},
+                                     {QStringLiteral("TextColorA"), QStringLiteral("4")},
+                                     {QStringLiteral("TextColorB"), QStringLiteral("3")},
+                                     {QStringLiteral("TextColorG"), QStringLiteral("2")},
+                                     {QStringLiteral("TextColorR"), QStringLiteral("1")},
+                                     {QStringLiteral("story"), QStringLiteral("5")}}));
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::LibraryGroup).keys(),
+             QStringList{QStringLiteral("story")});
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::HistoryGroup).size(), 1);
 }
 
 // A batch stores what the same calls store one by one, byte for byte, in one write of the file
@@ -751,7 +806,7 @@ void TestReaderConfig::nestedBatchesWriteOnceAtTheEnd()
     QCOMPARE(writes.count(), 2);
 }
 
-void TestReaderConfig::batchToUnwritableLocationLosesWritesQuietly()
+void TestReaderConfig::batchToUnwritableLocationKeepsWrites()
 {
     QVERIFY(QDir().mkpath(settingsFile()));
     {
@@ -760,9 +815,197 @@ void TestReaderConfig::batchToUnwritableLocationLosesWritesQuietly()
         m_config->setValue(ConfigKeys::ShotcutsGroup, QStringLiteral("font"),
                            QStringLiteral("Ctrl+1"));
     }
-    QCOMPARE(m_config->textColor(), QColor(0, 0, 0, 255));
-    QVERIFY(!m_config->value(ConfigKeys::ShotcutsGroup, QStringLiteral("font")).isValid());
+    QVERIFY(m_config->hasPendingWrite());
+    QCOMPARE(m_config->textColor(), QColor(1, 2, 3, 4));
+    QCOMPARE(m_config->value(ConfigKeys::ShotcutsGroup, QStringLiteral("font")).toString(),
+             QStringLiteral("Ctrl+1"));
     QVERIFY(QFileInfo(settingsFile()).isDir());
+
+    // Written by the next batch that can write.
+    QVERIFY(QDir(settingsFile()).removeRecursively());
+    {
+        const ReaderConfig::Batch batch(m_config);
+        m_config->setValue(ConfigKeys::WindowGroup, ConfigKeys::Width, 1200);
+    }
+    QVERIFY(!m_config->hasPendingWrite());
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::ShotcutsGroup).value(QStringLiteral("font")),
+             QStringLiteral("Ctrl+1"));
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::ReadingGroup).value(ConfigKeys::TextColorA),
+             QStringLiteral("4"));
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::WindowGroup).value(ConfigKeys::Width),
+             QStringLiteral("1200"));
+}
+
+// A stored value is read back at once, through the configuration, while the file does not
+// have it yet; the file has it once the delay has passed, in one write.
+void TestReaderConfig::deferredStoreReadAtOnceWrittenLater_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::newRow("position") << QStringLiteral("position");
+    QTest::newRow("place") << QStringLiteral("place");
+    QTest::newRow("current book") << QStringLiteral("current book");
+    QTest::newRow("bookmark") << QStringLiteral("bookmark");
+}
+
+void TestReaderConfig::deferredStoreReadAtOnceWrittenLater()
+{
+    QFETCH(QString, store);
+    writeSettingsFile("[Reading]\nCurrentBook=story\nstory=3\n\n[Offset]\nstory=3:100\n");
+    m_config->setWritesDeferred(true);
+    FileWrites writes(settingsFile());
+    QVERIFY(writes.isValid());
+    const QByteArray before = readSettingsFile();
+
+    // What a read gives, and the group and key of the file that hold it.
+    std::function<QString()> read;
+    QString group = ConfigKeys::ReadingGroup;
+    QString key = QStringLiteral("story");
+    QString expected;
+    if (store == QLatin1String("position")) {
+        QVERIFY(m_config->setBookPosition(QStringLiteral("story"), 8));
+        read = [&] { return QString::number(m_config->bookPosition(QStringLiteral("story"))); };
+        expected = QStringLiteral("8");
+    } else if (store == QLatin1String("place")) {
+        QVERIFY(m_config->setBookPlace(QStringLiteral("story"), 8, 250));
+        read = [&] {
+            const ReaderConfig::Place place = m_config->bookPlace(QStringLiteral("story"));
+            return QStringLiteral("%1:%2").arg(place.page).arg(place.offset);
+        };
+        group = ConfigKeys::OffsetGroup;
+        expected = QStringLiteral("8:250");
+    } else if (store == QLatin1String("current book")) {
+        m_config->setCurrentBook(QStringLiteral("other"));
+        read = [&] { return m_config->currentBook(); };
+        key = ConfigKeys::CurrentBook;
+        expected = QStringLiteral("other");
+    } else {
+        m_config->addBookmark(QStringLiteral("story"), 8, QStringLiteral("第八章"));
+        read = [&] { return m_config->allKeys(ConfigKeys::BookmarkGroup).join(QLatin1Char(',')); };
+        group = ConfigKeys::BookmarkGroup;
+        key = QStringLiteral("story_%U7B2C%U516B%U7AE0_8");
+        expected = QStringLiteral("story_第八章_8");
+    }
+    QCOMPARE(read(), expected);
+    QVERIFY(m_config->hasPendingWrite());
+    QCOMPARE(writes.count(), 0);
+    QCOMPARE(readSettingsFile(), before);
+
+    QTRY_COMPARE(writes.count(), 1);
+    QVERIFY(!m_config->hasPendingWrite());
+    const QString onDisk = groupOnDisk(settingsFile(), group).value(key);
+    if (store == QLatin1String("bookmark"))
+        QCOMPARE(onDisk.size(), 14); // the time stamp
+    else
+        QCOMPARE(onDisk, expected);
+    QCOMPARE(read(), expected);
+}
+
+// Qt shares what is pending between its objects on one file: one opened elsewhere in the
+// process reads the stored value too (and, opening the file, writes it).
+void TestReaderConfig::deferredStoreSeenByAnotherAccess()
+{
+    writeSettingsFile("[Reading]\nstory=3\n");
+    m_config->setWritesDeferred(true);
+    QVERIFY(m_config->setBookPosition(QStringLiteral("story"), 9));
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::ReadingGroup).value(QStringLiteral("story")),
+             QStringLiteral("3"));
+    {
+        const QSettings other(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
+        QCOMPARE(other.value(QStringLiteral("Reading/story")).toInt(), 9);
+    }
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::ReadingGroup).value(QStringLiteral("story")),
+             QStringLiteral("9"));
+    QCOMPARE(m_config->bookPosition(QStringLiteral("story")), 9);
+    QVERIFY(m_config->flush());
+    QVERIFY(!m_config->hasPendingWrite());
+}
+
+// Page after page, and the place in each: one write for all of them, the last of each on disk.
+void TestReaderConfig::deferredStoresWrittenOnce()
+{
+    writeSettingsFile("[Reading]\nCurrentBook=story\nstory=0\n");
+    m_config->setWritesDeferred(true);
+    FileWrites writes(settingsFile());
+    QVERIFY(writes.isValid());
+    for (int page = 1; page <= 40; ++page) {
+        QVERIFY(m_config->setBookPosition(QStringLiteral("story"), page));
+        QVERIFY(m_config->setBookPlace(QStringLiteral("story"), page, page * 10));
+        QCOMPARE(m_config->bookPosition(QStringLiteral("story")), page);
+    }
+    QCOMPARE(writes.count(), 0);
+    QTRY_VERIFY(!m_config->hasPendingWrite());
+    QCOMPARE(writes.count(), 1);
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::ReadingGroup).value(QStringLiteral("story")),
+             QStringLiteral("40"));
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::OffsetGroup).value(QStringLiteral("story")),
+             QStringLiteral("40:400"));
+    // Nothing left to write.
+    QVERIFY(m_config->flush());
+    QCOMPARE(writes.count(), 1);
+}
+
+void TestReaderConfig::deferredStoresWrittenAtDestruction()
+{
+    writeSettingsFile("[Reading]\nstory=1\n");
+    FileWrites writes(settingsFile());
+    QVERIFY(writes.isValid());
+    {
+        ReaderConfig config;
+        config.setWritesDeferred(true);
+        QVERIFY(config.setBookPosition(QStringLiteral("story"), 6));
+        QVERIFY(config.setBookPlace(QStringLiteral("story"), 6, 30));
+        QVERIFY(config.hasPendingWrite());
+        QCOMPARE(writes.count(), 0);
+    }
+    QCOMPARE(writes.count(), 1);
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::ReadingGroup).value(QStringLiteral("story")),
+             QStringLiteral("6"));
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::OffsetGroup).value(QStringLiteral("story")),
+             QStringLiteral("6:30"));
+}
+
+// The last page of the book being left is on disk before another book is opened; opening the
+// same one again writes nothing yet.
+void TestReaderConfig::otherBookWritesPendingFirst()
+{
+    writeSettingsFile("[Reading]\nCurrentBook=story\nstory=1\n");
+    m_config->setWritesDeferred(true);
+    FileWrites writes(settingsFile());
+    QVERIFY(writes.isValid());
+    QVERIFY(m_config->setBookPosition(QStringLiteral("story"), 7));
+    m_config->setCurrentBook(QStringLiteral("story"));
+    QCOMPARE(writes.count(), 0);
+    m_config->setCurrentBook(QStringLiteral("other"));
+    QCOMPARE(writes.count(), 1);
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::ReadingGroup),
+             (QMap<QString, QString>{{QStringLiteral("CurrentBook"), QStringLiteral("story")},
+                                     {QStringLiteral("story"), QStringLiteral("7")}}));
+    QCOMPARE(m_config->currentBook(), QStringLiteral("other"));
+    QTRY_COMPARE(writes.count(), 2);
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::ReadingGroup).value(ConfigKeys::CurrentBook),
+             QStringLiteral("other"));
+}
+
+// A batch ends with one write, of its own stores and of those that were waiting.
+void TestReaderConfig::batchWritesDeferredStoresWithItsOwn()
+{
+    writeSettingsFile("[Reading]\nstory=1\n");
+    m_config->setWritesDeferred(true);
+    FileWrites writes(settingsFile());
+    QVERIFY(writes.isValid());
+    QVERIFY(m_config->setBookPosition(QStringLiteral("story"), 2));
+    {
+        const ReaderConfig::Batch batch(m_config);
+        m_config->setWindowSize(QSize(800, 500));
+        QVERIFY(!m_config->flush()); // the batch writes, when it ends
+        QCOMPARE(writes.count(), 0);
+    }
+    QCOMPARE(writes.count(), 1);
+    QVERIFY(!m_config->hasPendingWrite());
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::ReadingGroup).value(QStringLiteral("story")),
+             QStringLiteral("2"));
+    QCOMPARE(groupOnDisk(settingsFile(), ConfigKeys::WindowGroup).value(ConfigKeys::Width),
+             QStringLiteral("800"));
 }
 
 QTEST_GUILESS_MAIN(TestReaderConfig)

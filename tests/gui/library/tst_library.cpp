@@ -297,12 +297,15 @@ void LibraryTest::importStoresWhatOneByOneStores()
             .absolutePath();
     QTemporaryDir other;
     QVERIFY(other.isValid());
+    // Written where they belong before the settings file changes place.
+    QVERIFY(ReaderConfig::Instance()->flush());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, other.path());
     m_fixture.setValue(ConfigKeys::LibraryGroup, QStringLiteral("story"), story);
     m_fixture.setValue(ConfigKeys::LibraryGroup, QStringLiteral("zeta"), zeta);
     for (const QString &path : qAsConst(imported))
         ReaderConfig::Instance()->addBook(path);
     const QStringList oneByOne = libraryEntries();
+    QVERIFY(ReaderConfig::Instance()->flush());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QFileInfo(home).path());
     QCOMPARE(stored, oneByOne);
     QCOMPARE(stored.size(), 6); // a, b, story (the later file), Vol, zeta (the imported one), 青山
