@@ -144,7 +144,7 @@ int main(int argc, char *argv[])
     const bool baselineAgrees =
         baselineBooks < imported || storedLibrary(Baseline) == importedLibrary;
 
-    Bench::print(QStringLiteral("Target 3: importing a directory of %1 small books into a library "
+    Bench::print(QStringLiteral("Importing a directory of %1 small books into a library "
                                 "of %2 (\"Import Directory...\" until the last row is open)")
                      .arg(imported)
                      .arg(library));

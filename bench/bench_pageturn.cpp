@@ -146,10 +146,9 @@ int main(int argc, char *argv[])
     const QString book = Bench::registerCurrentBook(path);
     Bench::warmUp(path);
 
-    Bench::print(
-        QStringLiteral("Target 4: page turn against the size of the settings file (\"nextpage\" "
-                       "triggered until the new page is laid out; medians of %1 turns)")
-            .arg(turns));
+    Bench::print(QStringLiteral("Page turn against the size of the settings file (\"nextpage\" "
+                                "triggered until the new page is laid out; medians of %1 turns)")
+                     .arg(turns));
     // A store syncs the file to its disk: what that costs depends on the file system.
     const QString settingsDir =
         QFileInfo(

@@ -469,7 +469,7 @@ int main(int argc, char *argv[])
     }
 
     Bench::print(
-        QStringLiteral("Target 1: paging a book in this process against reading it with pread the "
+        QStringLiteral("Paging a book in this process against reading it with pread the "
                        "same way, and as a whole process against reading it with cat (median of "
                        "%1 paired warm runs), and peak memory")
             .arg(options.runs));

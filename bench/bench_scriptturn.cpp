@@ -162,9 +162,8 @@ int main(int argc, char *argv[])
             .arg(Bench::fixed(Bench::median(run), 2), Bench::fixed(run.first(), 2),
                  Bench::fixed(run.last(), 2));
     };
-    Bench::print(
-        QStringLiteral("Target 4: page turn in the main window (\"nextpage\" or \"prevpage\" "
-                       "triggered until the new page is laid out)"));
+    Bench::print(QStringLiteral("Page turn in the main window (\"nextpage\" or \"prevpage\" "
+                                "triggered until the new page is laid out)"));
     Bench::print(QStringLiteral("== %1, %2")
                      .arg(QFileInfo(path).fileName(), Bench::formatBytes(QFileInfo(path).size())));
     Bench::print(

@@ -222,7 +222,7 @@ int main(int argc, char *argv[])
          common + QList<QByteArray>{"XDG_CONFIG_HOME=" + QFile::encodeName(heavyConfig)}},
     };
 
-    Bench::print(QStringLiteral("Targets 1, 2 and 5: start-up to the first window painted, and the "
+    Bench::print(QStringLiteral("Start-up to the first window painted, and the "
                                 "resident memory then (median of %1 paired runs, %2 platform)")
                      .arg(runs)
                      .arg(platform));
@@ -280,11 +280,11 @@ int main(int argc, char *argv[])
                               Bench::fixed(medianRatio(a.cpuMs, b.cpuMs), 2),
                               goal.isEmpty() ? QString() : QStringLiteral("   goal: ") + goal));
     };
-    ratioLine(QStringLiteral("1. heavy profile / yardstick"), heavyStart, yardstick,
+    ratioLine(QStringLiteral("heavy profile / yardstick"), heavyStart, yardstick,
               QStringLiteral("<= 1.3"));
-    ratioLine(QStringLiteral("1. heavy profile / only the current book"), heavyStart, onlyBook,
+    ratioLine(QStringLiteral("heavy profile / only the current book"), heavyStart, onlyBook,
               QStringLiteral("<= 1.1"));
-    ratioLine(QStringLiteral("2. light profile, large current book / yardstick"), light, yardstick,
+    ratioLine(QStringLiteral("light profile, large current book / yardstick"), light, yardstick,
               QStringLiteral("<= 1.3"));
     ratioLine(QStringLiteral("   only the smaller current book / yardstick"), onlyBook, yardstick,
               QString());
@@ -310,7 +310,7 @@ int main(int argc, char *argv[])
     auto memoryLine = [&](const QString &what, const Program &p) {
         const double above = Bench::median(p.rssKiB) - Bench::median(yardstick.rssKiB);
         const double settledAbove = settledKiB(p) - settledKiB(yardstick);
-        Bench::print(QStringLiteral("  5. resident memory, %1 %2 above the yardstick at the first "
+        Bench::print(QStringLiteral("  resident memory, %1 %2 above the yardstick at the first "
                                     "frame, %3 %4 s later   goal: <= 10 MiB")
                          .arg(what, -34)
                          .arg(mib(above), 10)

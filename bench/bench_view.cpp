@@ -88,9 +88,8 @@ int main(int argc, char *argv[])
                                                 {"20 MB", 20 * 1000 * 1000, qMax(1, runs / 5)}};
 
     Bench::print(
-        QStringLiteral(
-            "Target 3: showing a page (pageContent + TextContent::setText + layout) against"
-            " QTextEdit::setPlainText + layout of the same text; view %1x%2, best of N")
+        QStringLiteral("Showing a page (pageContent + TextContent::setText + layout) against"
+                       " QTextEdit::setPlainText + layout of the same text; view %1x%2, best of N")
             .arg(viewSize.width())
             .arg(viewSize.height()));
     bool ok = true;
