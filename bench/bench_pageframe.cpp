@@ -322,6 +322,13 @@ int main(int argc, char *argv[])
                 auto *window = new MainWindow;
                 window->resize(1000, 700);
                 window->show();
+                // The page keys are the window's shortcuts: they work in the active window, which
+                // on X with no window manager only the program itself can make it.
+                window->activateWindow();
+                QElapsedTimer activation;
+                activation.start();
+                while (QApplication::activeWindow() != window && activation.elapsed() < 5000)
+                    pause(10);
                 pause(ReaderPauseMs);
                 auto *view = window->findChild<TextContent *>();
                 auto *shown = window->findChild<ShownBook *>();
