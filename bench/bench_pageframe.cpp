@@ -10,7 +10,8 @@
 // medians of N turns against the goals, and where the time of a turn goes: measured within the
 // turn (before the page text is set: the store of the position and the page read; the page set:
 // cleaning, conversion, the document built, set and laid out as far as the view does it then;
-// after it; the wait for the repaint; the paint; the flush) and each step apart on the same pages.
+// after it; the wait for the repaint; the paint; the flush) and each step apart on the same pages;
+// and for a long page shown its beginning first, when the whole page is in the view.
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QDateTime>
@@ -215,6 +216,7 @@ private:
 struct Parts {
     QVector<double> total, before, set, after, wait, paint, flush;
     QVector<double> store, read, convert, build, setHtml, fullLayout;
+    QVector<double> whole; // key to the whole of a long page in the view
     QVector<double> chars;
     int changed = 0;
     int framed = 0;
@@ -361,6 +363,12 @@ int main(int argc, char *argv[])
                     limit.start();
                     while (watch->frame < 0 && limit.elapsed() < 20000)
                         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                    // A long page shows its beginning first: the whole page follows in the view.
+                    if (watch->frame >= 0 && view->isShowingBeginning()) {
+                        while (view->isShowingBeginning() && limit.elapsed() < 20000)
+                            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                        parts.whole.append(ms(watch->now() - start));
+                    }
                     if (view->text() != previous)
                         ++parts.changed;
                     previous = view->text();
@@ -439,6 +447,11 @@ int main(int argc, char *argv[])
                                             "repaint %6")
                                  .arg(med(parts.before), med(parts.set), med(parts.after),
                                       med(parts.wait), med(parts.paint), med(parts.flush)));
+                if (!parts.whole.isEmpty())
+                    Bench::print(QStringLiteral("    its beginning shown first in %1 of the turns; "
+                                                "the whole page in the view after %2 ms")
+                                     .arg(parts.whole.size())
+                                     .arg(med(parts.whole)));
                 Bench::print(QStringLiteral("    apart: store %1, page read %2, cleaning and "
                                             "conversion %3, HTML build %4, setHtml %5, a full "
                                             "layout %6")
