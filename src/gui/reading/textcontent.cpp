@@ -714,7 +714,7 @@ void TextContent::paintEvent(QPaintEvent *event)
 void TextContent::_showBeginning(const QString &text, int end)
 {
     _dropPrepared(); // a page prepared ahead of this size is not made: nothing of it is wanted
-    m_previous = isShowingBeginning() ? PageText() : m_page;
+    m_previous = m_page;
     // Offsets in the beginning as written are the same offsets in the whole page.
     _show(PageText::make(text.left(end), m_cleaner, m_script));
     m_wholeWritten = text;
