@@ -149,6 +149,11 @@ public:
         view->viewport()->installEventFilter(this);
         connect(view, &TextContent::pageTextAboutToChange, this,
                 [this] { aboutToChange = m_clock.nsecsElapsed(); });
+        // A long page shown its beginning first is laid out anew when it is whole.
+        connect(view, &TextContent::pageRelaidOut, this, [this] {
+            if (changed >= 0 && whole < 0)
+                whole = m_clock.nsecsElapsed();
+        });
         connect(view, &TextContent::pageTextChanged, this, [this] {
             changed = m_clock.nsecsElapsed();
             m_changedSincePaint = true;
@@ -158,7 +163,7 @@ public:
 
     void arm()
     {
-        aboutToChange = changed = repaintStart = frame = -1;
+        aboutToChange = changed = repaintStart = frame = whole = -1;
         paintNs = 0;
         m_changedSincePaint = false;
     }
@@ -169,6 +174,7 @@ public:
     qint64 repaintStart = -1;
     qint64 frame = -1; // the end of the first repaint that painted the new page
     qint64 paintNs = 0;
+    qint64 whole = -1; // a long page shown whole after its beginning
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -262,8 +268,9 @@ int main(int argc, char *argv[])
     if (smoke) {
         sizes[2].bytes = 40 * 1024;
         sizes[2].name = QStringLiteral("40 KB");
-        sizes[3].bytes = 80 * 1024;
-        sizes[3].name = QStringLiteral("80 KB");
+        // Long enough for the view to show its beginning first.
+        sizes[3].bytes = 400 * 1024;
+        sizes[3].name = QStringLiteral("400 KB");
     }
     constexpr double CeilingMs = 250;
 
@@ -364,11 +371,10 @@ int main(int argc, char *argv[])
                     while (watch->frame < 0 && limit.elapsed() < 20000)
                         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
                     // A long page shows its beginning first: the whole page follows in the view.
-                    if (watch->frame >= 0 && view->isShowingBeginning()) {
-                        while (view->isShowingBeginning() && limit.elapsed() < 20000)
-                            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-                        parts.whole.append(ms(watch->now() - start));
-                    }
+                    while (view->isShowingBeginning() && limit.elapsed() < 20000)
+                        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                    if (watch->frame >= 0 && watch->whole >= 0)
+                        parts.whole.append(ms(watch->whole - start));
                     if (view->text() != previous)
                         ++parts.changed;
                     previous = view->text();
