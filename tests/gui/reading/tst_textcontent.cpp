@@ -892,7 +892,8 @@ void TestTextContent::longPagePlaces_data()
     for (const int script : {int(TextScript::AsWritten), int(TextScript::Traditional)}) {
         const char *name = script == TextScript::AsWritten ? "as written" : "traditional";
         for (const char *place : {"scrolled past the beginning", "match past the beginning",
-                                  "selection in the beginning", "page turned meanwhile"})
+                                  "selection in the beginning", "page turned meanwhile",
+                                  "script changed meanwhile", "column set meanwhile"})
             QTest::addRow("%s, %s", place, name) << script << QString::fromLatin1(place);
     }
 }
@@ -901,7 +902,7 @@ void TestTextContent::longPagePlaces()
 {
     QFETCH(int, script);
     QFETCH(QString, place);
-    const TextScript::Script shownScript = TextScript::Script(script);
+    TextScript::Script shownScript = TextScript::Script(script);
     QString text = longPage(QStringLiteral("line"));
     TextContent view;
     view.resize(400, 300);
@@ -942,6 +943,16 @@ void TestTextContent::longPagePlaces()
         QCOMPARE(offset, at);
         QCOMPARE(length, word.size());
         QCOMPARE(view.textCursor().selectedText(), ChineseConverter::convert(word, shownScript));
+    } else if (place == QLatin1String("script changed meanwhile")) {
+        shownScript =
+            shownScript == TextScript::AsWritten ? TextScript::Traditional : TextScript::AsWritten;
+        view.setChineseScript(shownScript);
+        QVERIFY(!view.isShowingBeginning());
+    } else if (place == QLatin1String("column set meanwhile")) {
+        view.scrollToOffset(deep);
+        view.setColumnWidth(40);
+        QVERIFY(!view.isShowingBeginning());
+        QCOMPARE(view.firstVisibleOffset(), deep);
     } else {
         text = longPage(QStringLiteral("next"));
         view.setText(text);
@@ -950,10 +961,14 @@ void TestTextContent::longPagePlaces()
         QCOMPARE(shownText(view).left(10), QStringLiteral("next-00000"));
         QVERIFY(!shownText(view).contains(QStringLiteral("line-")));
     }
-    // Whole now, the page stays as it is.
+    // Whole now, the page stays as it is, and is what a view that showed it whole at once shows.
     QTRY_VERIFY(!view.isShowingBeginning());
     QCOMPARE(view.text(), text);
     QCOMPARE(view.shownText(), ChineseConverter::convert(text, shownScript));
+    TextContent whole;
+    whole.setChineseScript(shownScript);
+    whole.setText(text);
+    QCOMPARE(shownText(view), shownText(whole));
 }
 
 QTEST_MAIN(TestTextContent)
