@@ -42,6 +42,9 @@ void AutoScrolling::toggled()
 
 void AutoScrolling::step()
 {
+    // The end of the beginning of a long page shown first is not the end of the page.
+    if (m_view->isShowingBeginning() && m_view->textCursor().atEnd())
+        m_view->showWholePage();
     const QTextCursor cursor = m_view->textCursor();
     if (cursor.atEnd())
         m_scroller->pause(AutoScroller::PageEndPause);

@@ -45,6 +45,8 @@ void PageNavigator::nextPage()
 void PageNavigator::nextScreen()
 {
     TextContent *view = m_shown->view();
+    // The end of the beginning shown first is not the end of the page.
+    view->showWholePage();
     if (view->textCursor().atEnd()) {
         nextPage();
         return;
@@ -103,7 +105,9 @@ void PageNavigator::findText()
     if (text.isEmpty())
         return;
     // Forward from the cursor, ignoring case; a match is selected, so the next search starts
-    // after it. No wrapping: past the last match nothing happens.
+    // after it. No wrapping: past the last match nothing happens. All of a long page is looked
+    // through, not only the beginning shown first.
+    m_shown->view()->showWholePage();
     m_shown->view()->find(text);
 }
 

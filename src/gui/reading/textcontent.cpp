@@ -28,6 +28,26 @@ namespace
 // The space at either side of every paragraph, in pixels, when the text fills the view.
 constexpr int ParagraphSideMargin = 6;
 
+// A page longer than this, in characters (about 300 KB of text), is shown its beginning first:
+// converting it and building its document whole takes longer than a reader waits for a turn.
+constexpr int LongPage = 96 * 1024;
+// The beginning shown first runs to the end of the line this many characters in: more screens
+// than a full-screen view at the smallest font shows.
+constexpr int BeginningLength = 16 * 1024;
+
+// Where the beginning of a long page ends: after the line feed that ends the line holding
+// character `BeginningLength`, or there when that line runs on far.
+int beginningEnd(const QString &text)
+{
+    const int feed = text.indexOf(QLatin1Char('\n'), BeginningLength);
+    if (feed >= 0 && feed < 2 * BeginningLength)
+        return feed + 1;
+    int end = BeginningLength;
+    if (text.at(end - 1).isHighSurrogate())
+        --end; // never between the halves of a character
+    return end;
+}
+
 // Style sheet numbers: at most six significant digits, no trailing zeros (12, 1.1, 10.5).
 QString styleNumber(double value)
 {
@@ -76,6 +96,7 @@ TextContent::TextContent(QWidget *parent) : QTextEdit(parent)
     installEventFilter(this);
     // One thread: a page converted ahead never competes with another for a core.
     m_ahead.setMaxThreadCount(1);
+    m_restThread.setMaxThreadCount(1);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
@@ -85,8 +106,14 @@ TextContent::TextContent(QWidget *parent) : QTextEdit(parent)
     QAction *action = m_menu->addAction(tr("Copy"), this, &TextContent::copy, QKeySequence::Copy);
     action->setObjectName(QStringLiteral("copy"));
     addAction(action);
-    action =
-        m_menu->addAction(tr("Select All"), this, &TextContent::selectAll, QKeySequence::SelectAll);
+    // All of the page is selected, not only its beginning when that is all there is yet.
+    action = m_menu->addAction(
+        tr("Select All"), this,
+        [this]() {
+            showWholePage();
+            selectAll();
+        },
+        QKeySequence::SelectAll);
     action->setObjectName(QStringLiteral("selectall"));
     addAction(action);
     m_menu->addSeparator();
@@ -110,7 +137,9 @@ TextContent::TextContent(QWidget *parent) : QTextEdit(parent)
 TextContent::~TextContent()
 {
     _dropPrepared();
+    _dropRest();
     m_ahead.waitForDone();
+    m_restThread.waitForDone();
 }
 
 bool TextContent::eventFilter(QObject *watched, QEvent *event)
@@ -255,6 +284,14 @@ int TextContent::fontWeight() const
 void TextContent::setPlainText(const QString &text)
 {
     emit pageTextAboutToChange();
+    _dropRest();
+    m_wholeWritten = QString();
+    // Only a view on the screen has a first frame to hurry to.
+    if (text.size() > LongPage && isVisible()) {
+        _showBeginning(text, beginningEnd(text));
+        emit pageTextChanged();
+        return;
+    }
     PageText page = _pageFor(text);
     m_previous = m_page;
     _show(page);
@@ -265,7 +302,7 @@ void TextContent::setPlainText(const QString &text)
 
 QString TextContent::plainText() const
 {
-    return m_page.written();
+    return text();
 }
 
 void TextContent::setText(const QString &text)
@@ -275,7 +312,27 @@ void TextContent::setText(const QString &text)
 
 QString TextContent::text() const
 {
-    return m_page.written();
+    return isShowingBeginning() ? m_wholeWritten : m_page.written();
+}
+
+// What the whole page gives: the view shows it first, as it would have at once. The page in
+// view is its state, not its look, so a const question may complete it.
+QString TextContent::generatedHtml() const
+{
+    const_cast<TextContent *>(this)->showWholePage();
+    return m_html;
+}
+
+QString TextContent::shownText() const
+{
+    const_cast<TextContent *>(this)->showWholePage();
+    return m_page.shown();
+}
+
+QVector<CleanedText::StoppedRule> TextContent::stoppedRules() const
+{
+    const_cast<TextContent *>(this)->showWholePage();
+    return m_page.stoppedRules();
 }
 
 void TextContent::setTextColor(const QColor &c)
@@ -356,6 +413,7 @@ int TextContent::paragraphSpaceing() const
 
 void TextContent::setRemoveEmptyLine(bool remove)
 {
+    showWholePage();
     Typesetting::Options options = m_typesetting;
     options.blankLines = remove ? Typesetting::BlankLines::Remove : Typesetting::BlankLines::Keep;
     m_typesetting = options;
@@ -563,6 +621,7 @@ void TextContent::_relayKeepingPlace(const PageText &page)
 
 void TextContent::setChineseScript(TextScript::Script script)
 {
+    showWholePage();
     m_script = script;
     _forgetPages();
     _show(m_page.inScript(script));
@@ -571,6 +630,7 @@ void TextContent::setChineseScript(TextScript::Script script)
 
 void TextContent::setCleaner(std::shared_ptr<const TextCleaner> cleaner)
 {
+    showWholePage();
     m_cleaner = std::move(cleaner);
     _forgetPages();
     _relayKeepingPlace(PageText::make(m_page.written(), m_cleaner, m_script));
@@ -579,6 +639,7 @@ void TextContent::setCleaner(std::shared_ptr<const TextCleaner> cleaner)
 
 void TextContent::setTypesetting(const Typesetting::Options &options)
 {
+    showWholePage();
     m_typesetting = options;
     _relayKeepingPlace(m_page);
 }
@@ -589,6 +650,7 @@ void TextContent::setColumnWidth(int characters)
         (characters < TypesettingKeys::MinimumColumnWidth ||
          characters > TypesettingKeys::MaximumColumnWidth))
         return;
+    showWholePage();
     m_column.setCharacters(characters);
     _relayKeepingPlace(m_page);
 }
@@ -603,6 +665,12 @@ void TextContent::_updateColumn()
                                            ParagraphSideMargin, _bodyDeclarations(), viewport());
     if (margin == m_columnMargin)
         return;
+    if (isShowingBeginning()) {
+        // Set whole, the page is set in the new column too.
+        m_columnMargin = margin;
+        showWholePage();
+        return;
+    }
     m_relaying = true;
     _show(m_page);
     refresh();
@@ -628,6 +696,107 @@ void TextContent::resizeEvent(QResizeEvent *event)
         }
     }
     QTextEdit::resizeEvent(event);
+}
+
+void TextContent::paintEvent(QPaintEvent *event)
+{
+    QTextEdit::paintEvent(event);
+    // The beginning of a long page is on the screen once this paint is flushed: the whole page
+    // may follow after that, not before.
+    if (isShowingBeginning() && !m_beginningPainted) {
+        m_beginningPainted = true;
+        QTimer::singleShot(0, this, [this] { _showWholeWhenPainted(); });
+    }
+}
+
+// ---- A long page: its beginning first ----
+
+void TextContent::_showBeginning(const QString &text, int end)
+{
+    _dropPrepared(); // a page prepared ahead of this size is not made: nothing of it is wanted
+    m_previous = m_page;
+    // Offsets in the beginning as written are the same offsets in the whole page.
+    _show(PageText::make(text.left(end), m_cleaner, m_script));
+    m_wholeWritten = text;
+    m_beginningPainted = false;
+    m_wholePending = false;
+    refresh();
+
+    auto rest = std::make_shared<PreparedText>();
+    rest->text = text;
+    rest->cleaner = m_cleaner;
+    rest->script = m_script;
+    m_rest = rest;
+    // The view outlives the thread (its destructor waits for it), and a call queued for a view
+    // gone is dropped with it.
+    m_restThread.start([this, rest]() {
+        rest->makeAhead();
+        QMetaObject::invokeMethod(
+            this, [this, rest]() { _restMade(rest); }, Qt::QueuedConnection);
+    });
+}
+
+void TextContent::_dropRest()
+{
+    if (!m_rest)
+        return;
+    m_rest->drop();
+    m_rest.reset();
+    m_restThread.clear();
+}
+
+void TextContent::_restMade(const std::shared_ptr<PreparedText> &rest)
+{
+    if (rest != m_rest)
+        return; // for a page left since
+    m_wholePending = true;
+    _showWholeWhenPainted();
+}
+
+void TextContent::_showWholeWhenPainted()
+{
+    if (m_beginningPainted && m_wholePending)
+        showWholePage();
+}
+
+void TextContent::showWholePage()
+{
+    if (!isShowingBeginning())
+        return;
+    // The whole page: from the thread when it has made it or is at it, made here otherwise.
+    const std::shared_ptr<PreparedText> rest = std::move(m_rest);
+    const PageText whole =
+        rest ? rest->take() : PageText::make(m_wholeWritten, m_cleaner, m_script);
+    m_restThread.clear();
+    // Where the reader is in the beginning, and the cursor and what it selected there, stay.
+    const bool scrolled = verticalScrollBar()->value() > 0;
+    const int place = scrolled ? firstVisibleOffset() : 0;
+    const QTextCursor before = textCursor();
+    const int anchor = m_page.writtenOffset(m_document.shownOffsetAt(before.anchor()));
+    const int position = m_page.writtenOffset(m_document.shownOffsetAt(before.position()));
+    const bool moved = before.anchor() != 0 || before.position() != 0;
+    m_wholeWritten = QString();
+    m_wholePending = false;
+    m_relaying = true;
+    _show(whole);
+    refresh();
+    if (scrolled)
+        scrollToOffset(place);
+    if (moved) {
+        const int last = document()->characterCount() - 1;
+        QTextCursor cursor(document());
+        cursor.setPosition(qBound(0, m_document.positionOfShown(m_page.shownOffset(anchor)), last));
+        cursor.setPosition(
+            qBound(0, m_document.positionOfShown(m_page.shownOffset(position)), last),
+            QTextCursor::KeepAnchor);
+        // Kept where it is: the view stays at the place above.
+        const int value = verticalScrollBar()->value();
+        setTextCursor(cursor);
+        verticalScrollBar()->setValue(value);
+    }
+    m_relaying = false;
+    _reportStopped();
+    emit pageRelaidOut();
 }
 
 // ---- Places in the page ----
@@ -657,6 +826,9 @@ int TextContent::firstVisibleOffset()
 
 void TextContent::scrollToOffset(int offset)
 {
+    // A place past the beginning shown is in the whole page only; and only there does the
+    // view scroll as far as the page goes on below the place.
+    showWholePage();
     const int position = m_document.positionOfShown(m_page.shownOffset(offset));
     document()->documentLayout()->documentSize();
     QTextCursor cursor(document());
@@ -674,6 +846,7 @@ void TextContent::scrollToOffset(int offset)
 
 void TextContent::selectMatch(int offset, int length, const QStringList &shownForms)
 {
+    showWholePage();
     const QString &shown = m_page.shown();
     int start = m_page.shownOffset(offset);
     int end = m_page.shownOffset(offset + length);

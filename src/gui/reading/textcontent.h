@@ -31,8 +31,8 @@ public:
     explicit TextContent(QWidget *parent = nullptr);
     ~TextContent() override;
 
-    // The document the last refresh() handed to the editor.
-    QString generatedHtml() const { return m_html; }
+    // The document the last refresh() handed to the editor (of the whole page).
+    QString generatedHtml() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -41,7 +41,7 @@ public:
     void setChineseScript(TextScript::Script script);
     TextScript::Script chineseScript() const { return m_script; }
     // The page text as shown: cleaned, in the script shown, line for line (before typesetting).
-    QString shownText() const { return m_page.shown(); }
+    QString shownText() const;
 
     // The cleaning rules of the open book (TextCleaner built from CleaningRuleStore's rules and
     // the book's name); none, or one without rules for page text, shows the page as written.
@@ -49,7 +49,7 @@ public:
     void setCleaner(std::shared_ptr<const TextCleaner> cleaner);
     std::shared_ptr<const TextCleaner> cleaner() const { return m_cleaner; }
     // The rules stopped on the page shown (each also reported by cleaningRuleStopped()).
-    QVector<CleanedText::StoppedRule> stoppedRules() const { return m_page.stoppedRules(); }
+    QVector<CleanedText::StoppedRule> stoppedRules() const;
 
     // How lines become paragraphs (Typesetting::optionsFromSettings() reads them from the
     // settings). Applies at once, keeping the place in the page. setRemoveEmptyLine() is the
@@ -87,6 +87,13 @@ public:
     // nothing changed, when nothing is selected.
     bool selectedRange(int *offset, int *length) const;
 
+    // A long page is shown its beginning first, set and painted at once, and whole once the rest
+    // is cleaned and converted on another thread (see pageRelaidOut()). Shows the whole page now,
+    // for what needs all of it in the view (finding text in it, paging down to its end).
+    void showWholePage();
+    // Whether only the beginning of the page is in the view yet.
+    bool isShowingBeginning() const { return !m_wholeWritten.isNull(); }
+
     // Whether the view is laying the page out anew for its look (see pageRelaidOut()).
     bool isRelaying() const { return m_relaying; }
 
@@ -101,7 +108,8 @@ signals:
     // "Make this line a chapter heading" (true) or "This is not a heading" (false) was chosen
     // for the line that holds `offset` (in the page as written) in the page's context menu.
     void headingCorrectionAsked(int offset, bool makeHeading);
-    // The page was laid out anew for its look (column, typesetting, cleaning rules); the view
+    // The page was laid out anew for its look (column, typesetting, cleaning rules), or a long
+    // page shown whole after its beginning; the view
     // kept the line at the top as well as it could. What scrolled meanwhile was the view's doing.
     void pageRelaidOut();
 
@@ -142,6 +150,7 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private slots:
     void _customContextMenuRequested(const QPoint &pos);
@@ -155,6 +164,10 @@ private:
     void _forgetPages();
     void _show(const PageText &page);
     void _relayKeepingPlace(const PageText &page);
+    void _showBeginning(const QString &text, int end);
+    void _dropRest();
+    void _restMade(const std::shared_ptr<PreparedText> &rest);
+    void _showWholeWhenPainted();
     void _reportStopped();
     void _updateColumn();
     QString _bodyDeclarations() const;
@@ -185,4 +198,11 @@ private:
     // The page shown before this one, and how it was shown (turning back to it does nothing).
     PageText m_previous;
     QThreadPool m_ahead;
+    // While only the beginning of a long page is shown: the whole page as written, and the page
+    // being made whole on a thread of its own (never queued behind pages prepared ahead).
+    QString m_wholeWritten;
+    std::shared_ptr<PreparedText> m_rest;
+    bool m_beginningPainted = false;
+    bool m_wholePending = false;
+    QThreadPool m_restThread;
 };

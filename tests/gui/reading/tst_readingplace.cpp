@@ -10,14 +10,15 @@
 
 namespace
 {
-// Three pages; the first two far longer than the view, of short numbered lines ("p1-042 ...").
-QByteArray longBook()
+// Three pages; the first two far longer than the view, of `lines` short numbered lines
+// ("p1-042 ..."); of some thousands, they are pages the view shows the beginning of first.
+QByteArray longBook(int lines = 200)
 {
     QByteArray bytes;
     for (int page = 0; page < 3; ++page) {
         if (page > 0)
             bytes += "第" + QByteArray::number(page) + "章 标题\n";
-        for (int line = 0; line < (page < 2 ? 200 : 5); ++line)
+        for (int line = 0; line < (page < 2 ? lines : 5); ++line)
             bytes += "p" + QByteArray::number(page) + "-" +
                      QByteArray::number(line).rightJustified(3, '0') + " 山路弯弯\n";
     }
@@ -69,6 +70,7 @@ private slots:
     void keptAcrossSwitchingBooks();
     void storedPlaceNotUsed_data();
     void storedPlaceNotUsed();
+    void pageTurnsStartAtTop_data();
     void pageTurnsStartAtTop();
 
 private:
@@ -140,15 +142,19 @@ void ReadingPlaceTest::keptAcrossRestart()
 void ReadingPlaceTest::keptAcrossSwitchingBooks_data()
 {
     QTest::addColumn<bool>("fromHistory");
-    QTest::newRow("library") << false;
-    QTest::newRow("history") << true;
+    QTest::addColumn<int>("lines");
+    QTest::newRow("library") << false << 200;
+    QTest::newRow("history") << true << 200;
+    QTest::newRow("library, long pages") << false << 12000;
+    QTest::newRow("history, long pages") << true << 12000;
 }
 
 void ReadingPlaceTest::keptAcrossSwitchingBooks()
 {
     QFETCH(bool, fromHistory);
-    m_fixture.addBook(QStringLiteral("alpha"), longBook(), true);
-    m_fixture.addBook(QStringLiteral("beta"), longBook());
+    QFETCH(int, lines);
+    m_fixture.addBook(QStringLiteral("alpha"), longBook(lines), true);
+    m_fixture.addBook(QStringLiteral("beta"), longBook(lines));
     // An opening of alpha long ago: the openings below fall within one second, and the history
     // keeps one opening a second.
     m_fixture.setValue(ConfigKeys::HistoryGroup, QStringLiteral("20200101000000"),
@@ -181,6 +187,8 @@ void ReadingPlaceTest::keptAcrossSwitchingBooks()
     }
     QCOMPARE(list->currentItem()->text(), QStringLiteral("alpha"));
     QTRY_COMPARE(topLine(*window), top);
+    QCOMPARE(view(*window)->firstVisibleOffset(), offset);
+    QVERIFY(!view(*window)->isShowingBeginning());
     // And beta's top, where it was left.
     QCOMPARE(storedPlace(QStringLiteral("beta")), QStringLiteral("0:0"));
 }
@@ -210,9 +218,17 @@ void ReadingPlaceTest::storedPlaceNotUsed()
 
 // Only an opening goes back to the place: pages turned to start at their tops, the page of the
 // place too.
+void ReadingPlaceTest::pageTurnsStartAtTop_data()
+{
+    QTest::addColumn<int>("lines");
+    QTest::newRow("pages shown whole") << 200;
+    QTest::newRow("long pages, their beginning first") << 12000;
+}
+
 void ReadingPlaceTest::pageTurnsStartAtTop()
 {
-    m_fixture.addBook(QStringLiteral("novel"), longBook(), true);
+    QFETCH(int, lines);
+    m_fixture.addBook(QStringLiteral("novel"), longBook(lines), true);
     ReaderConfig::Instance()->setBookPosition(QStringLiteral("novel"), 1);
     m_fixture.setValue(ConfigKeys::OffsetGroup, QStringLiteral("novel"), QStringLiteral("1:2000"));
     auto window = shownWindow();
@@ -226,6 +242,11 @@ void ReadingPlaceTest::pageTurnsStartAtTop()
     window->commands()->action(QStringLiteral("prevpage"))->trigger();
     QCOMPARE(WindowFixture::box(*window, "currentpage"), QStringLiteral("2"));
     QCOMPARE(scrolled(*window), 0);
+    // The whole of a long page, when it comes, starts at the top too.
+    QCOMPARE(view(*window)->isShowingBeginning(), lines > 1000);
+    QTRY_VERIFY(!view(*window)->isShowingBeginning());
+    QCOMPARE(scrolled(*window), 0);
+    QCOMPARE(topLine(*window), QStringLiteral("第1章 标题"));
     // A resize does not bring the old place back either.
     window->resize(1100, 700);
     QCoreApplication::processEvents();

@@ -131,6 +131,10 @@ private slots:
     void preparedPageConvertedOnce();
     void pageLeftConvertsNothing();
     void scriptChangeDropsPrepared();
+    void longPageBeginningFirst_data();
+    void longPageBeginningFirst();
+    void longPagePlaces_data();
+    void longPagePlaces();
 };
 
 void TestTextContent::initialDocument()
@@ -824,6 +828,147 @@ void TestTextContent::scriptChangeDropsPrepared()
     view.prepareText(bookPage(3));
     view.setText(bookPage(3));
     QCOMPARE(view.shownText(), traditional(bookPage(3)));
+}
+
+namespace
+{
+
+// A page far longer than a turn may take to convert and set whole: numbered lines, each with
+// characters that differ in traditional Chinese.
+QString longPage(const QString &tag)
+{
+    QString text;
+    for (int i = 0; i < 9000; ++i)
+        text += tag + QStringLiteral("-%1 ").arg(i, 5, 10, QLatin1Char('0')) +
+                QString::fromUtf16(u"头发与发展的时候\r\n");
+    return text;
+}
+
+} // namespace
+
+// A long page on the screen shows its beginning first and then the whole page, just as a view
+// that shows it whole at once (one not on the screen) shows it; its text is the whole page
+// throughout.
+void TestTextContent::longPageBeginningFirst_data()
+{
+    QTest::addColumn<int>("script");
+    QTest::newRow("as written") << int(TextScript::AsWritten);
+    QTest::newRow("traditional") << int(TextScript::Traditional);
+}
+
+void TestTextContent::longPageBeginningFirst()
+{
+    QFETCH(int, script);
+    const QString text = longPage(QStringLiteral("line"));
+    TextContent whole;
+    whole.setChineseScript(TextScript::Script(script));
+    whole.setText(text);
+    QVERIFY(!whole.isShowingBeginning());
+
+    TextContent view;
+    view.resize(400, 300);
+    view.setChineseScript(TextScript::Script(script));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setText(text);
+    QVERIFY(view.isShowingBeginning());
+    QCOMPARE(view.text(), text);
+    const QString beginning = shownText(view);
+    QVERIFY(beginning.size() < shownText(whole).size() / 4);
+    QVERIFY(shownText(whole).startsWith(beginning));
+    QTRY_VERIFY(!view.isShowingBeginning());
+    QCOMPARE(shownText(view), shownText(whole));
+    QCOMPARE(view.shownText(), whole.shownText());
+    QCOMPARE(view.generatedHtml(), whole.generatedHtml());
+}
+
+// Places in a long page are right while only its beginning is shown, and stay right when the
+// whole page comes: a place past the beginning, a search hit there, the cursor and selection
+// in the beginning, and a page turned to before the first one was whole.
+void TestTextContent::longPagePlaces_data()
+{
+    QTest::addColumn<int>("script");
+    QTest::addColumn<QString>("place");
+    for (const int script : {int(TextScript::AsWritten), int(TextScript::Traditional)}) {
+        const char *name = script == TextScript::AsWritten ? "as written" : "traditional";
+        for (const char *place : {"scrolled past the beginning", "match past the beginning",
+                                  "selection in the beginning", "page turned meanwhile",
+                                  "script changed meanwhile", "column set meanwhile"})
+            QTest::addRow("%s, %s", place, name) << script << QString::fromLatin1(place);
+    }
+}
+
+void TestTextContent::longPagePlaces()
+{
+    QFETCH(int, script);
+    QFETCH(QString, place);
+    TextScript::Script shownScript = TextScript::Script(script);
+    QString text = longPage(QStringLiteral("line"));
+    TextContent view;
+    view.resize(400, 300);
+    view.setChineseScript(shownScript);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setText(text);
+    QVERIFY(view.isShowingBeginning());
+    const int deep = text.indexOf(QStringLiteral("line-07000"));
+    const QString word = QString::fromUtf16(u"头发与发展");
+    int offset = -1;
+    int length = -1;
+    if (place == QLatin1String("scrolled past the beginning")) {
+        view.scrollToOffset(deep);
+        QVERIFY(!view.isShowingBeginning());
+        QCOMPARE(view.firstVisibleOffset(), deep);
+    } else if (place == QLatin1String("match past the beginning")) {
+        const int at = text.indexOf(word, deep);
+        view.selectMatch(at, word.size(), {ChineseConverter::convert(word, shownScript)});
+        QVERIFY(!view.isShowingBeginning());
+        QCOMPARE(view.textCursor().selectedText(), ChineseConverter::convert(word, shownScript));
+        QVERIFY(view.selectedRange(&offset, &length));
+        QCOMPARE(offset, at);
+        QCOMPARE(length, word.size());
+    } else if (place == QLatin1String("selection in the beginning")) {
+        const int second = text.indexOf(QStringLiteral("line-00002"));
+        const int at = text.indexOf(word, second);
+        // Selected in the editor, as the reader drags over it.
+        QTextCursor cursor = view.textCursor();
+        cursor.setPosition(view.document()->find(QStringLiteral("line-00002")).selectionEnd() + 1);
+        cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, word.size());
+        view.setTextCursor(cursor);
+        QVERIFY(view.selectedRange(&offset, &length));
+        QCOMPARE(offset, at);
+        QCOMPARE(length, word.size());
+        QTRY_VERIFY(!view.isShowingBeginning());
+        QVERIFY(view.selectedRange(&offset, &length));
+        QCOMPARE(offset, at);
+        QCOMPARE(length, word.size());
+        QCOMPARE(view.textCursor().selectedText(), ChineseConverter::convert(word, shownScript));
+    } else if (place == QLatin1String("script changed meanwhile")) {
+        shownScript =
+            shownScript == TextScript::AsWritten ? TextScript::Traditional : TextScript::AsWritten;
+        view.setChineseScript(shownScript);
+        QVERIFY(!view.isShowingBeginning());
+    } else if (place == QLatin1String("column set meanwhile")) {
+        view.scrollToOffset(deep);
+        view.setColumnWidth(40);
+        QVERIFY(!view.isShowingBeginning());
+        QCOMPARE(view.firstVisibleOffset(), deep);
+    } else {
+        text = longPage(QStringLiteral("next"));
+        view.setText(text);
+        QTRY_VERIFY(!view.isShowingBeginning());
+        QCOMPARE(view.text(), text);
+        QCOMPARE(shownText(view).left(10), QStringLiteral("next-00000"));
+        QVERIFY(!shownText(view).contains(QStringLiteral("line-")));
+    }
+    // Whole now, the page stays as it is, and is what a view that showed it whole at once shows.
+    QTRY_VERIFY(!view.isShowingBeginning());
+    QCOMPARE(view.text(), text);
+    QCOMPARE(view.shownText(), ChineseConverter::convert(text, shownScript));
+    TextContent whole;
+    whole.setChineseScript(shownScript);
+    whole.setText(text);
+    QCOMPARE(shownText(view), shownText(whole));
 }
 
 QTEST_MAIN(TestTextContent)
