@@ -77,53 +77,16 @@ QVector<int> writeBook(const QString &path, const QVector<int> &sizes, const QVe
     return first;
 }
 
-// The settings of a new reader (only the book, no history, no bookmarks) or of a long-time one,
-// as the reader stores them: `books` books in the library (small files in `libraryDir`), a
-// position for a third of them, `history` openings a second apart and `bookmarks` bookmarks.
-void writeProfile(const QString &bookPath, const QString &libraryDir, int books, int history,
-                  int bookmarks)
+// The settings of a new reader (only the book) or of a long-time one, in place of the process's
+// own: anything still to be written of the last profile is written first.
+bool useProfile(const QString &bookPath, const QString &libraryDir,
+                const Bench::HeavyProfile &records)
 {
-    {
-        QSettings settings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli"));
-        for (const QString &group : {ConfigKeys::LibraryGroup, ConfigKeys::HistoryGroup,
-                                     ConfigKeys::BookmarkGroup, ConfigKeys::ReadingGroup})
-            settings.remove(group);
-        QDir().mkpath(libraryDir);
-        QStringList names;
-        settings.beginGroup(ConfigKeys::LibraryGroup);
-        for (int i = 0; i < books; ++i) {
-            const QString name = QStringLiteral("藏书%1").arg(i);
-            const QString path = QDir(libraryDir).filePath(name + QStringLiteral(".txt"));
-            if (!QFileInfo::exists(path)) {
-                QFile file(path);
-                if (file.open(QIODevice::WriteOnly))
-                    file.write(QByteArray("第1章 开始\n") + Lines[i % 4] + '\n');
-            }
-            settings.setValue(name, path);
-            names.append(name);
-        }
-        settings.endGroup();
-        settings.beginGroup(ConfigKeys::ReadingGroup);
-        for (int i = 0; i < books; i += 3)
-            settings.setValue(names.at(i), i % 7);
-        settings.endGroup();
-        if (names.isEmpty())
-            names.append(QFileInfo(bookPath).baseName());
-        const QDateTime start =
-            QDateTime::fromString(QStringLiteral("20200101080000"), ConfigKeys::TimestampFormat);
-        settings.beginGroup(ConfigKeys::HistoryGroup);
-        for (int i = 0; i < history; ++i)
-            settings.setValue(start.addSecs(i).toString(ConfigKeys::TimestampFormat),
-                              names.at(i % names.size()));
-        settings.endGroup();
-        settings.beginGroup(ConfigKeys::BookmarkGroup);
-        for (int i = 0; i < bookmarks; ++i)
-            settings.setValue(ReaderConfig::bookmarkKey(names.at(i % names.size()), i % 40,
-                                                        QStringLiteral("第%1章 风起").arg(i)),
-                              start.addSecs(i).toString(ConfigKeys::TimestampFormat));
-        settings.endGroup();
-    }
-    Bench::registerCurrentBook(bookPath);
+    ReaderConfig *config = ReaderConfig::Instance();
+    config->flush();
+    const QString configHome =
+        QFileInfo(QFileInfo(config->fileName()).absolutePath()).absolutePath();
+    return Bench::writeProfile(configHome, libraryDir, bookPath, records) >= 0;
 }
 
 // Processes events for about `ms` milliseconds: a reader's pause, in which whatever the window
@@ -307,7 +270,7 @@ int main(int argc, char *argv[])
                                        "bookmarks)"),
                         50, 200, 20}
               : Profile{QStringLiteral("heavy profile (5,000 books, 20,000 history entries, 2,000 "
-                                       "bookmarks)"),
+                                       "bookmarks, 5 years of reading statistics)"),
                         5000, 20000, 2000}};
     const QStringList scripts = {QStringLiteral("script_aswritten"),
                                  QStringLiteral("script_traditional")};
@@ -315,8 +278,12 @@ int main(int argc, char *argv[])
     bool sound = true;
     QStringList unmet;
     for (const Profile &profile : profiles) {
-        writeProfile(path, QDir(dir.path()).filePath(QStringLiteral("library")), profile.books,
-                     profile.history, profile.bookmarks);
+        if (!useProfile(
+                path, QDir(dir.path()).filePath(QStringLiteral("library")),
+                {profile.books, profile.history, profile.bookmarks, profile.books > 0 ? 5 : 0})) {
+            std::fprintf(stderr, "bench_pageframe: cannot write the settings\n");
+            return 1;
+        }
         const qint64 settingsBytes =
             QFileInfo(
                 QSettings(QStringLiteral("quorvel"), QStringLiteral("quorvel-bramoli")).fileName())

@@ -47,7 +47,7 @@ while [ $# -gt 0 ]; do
 done
 
 bin="$build/bench"
-for program in bench_gennovel bench_paging bench_startup bench_import bench_view bench_pageturn bench_scriptturn bench_search bench_rules bench_epub bench_cleaning; do
+for program in bench_gennovel bench_paging bench_startup bench_import bench_view bench_pageturn bench_pageframe bench_scriptturn bench_search bench_rules bench_epub bench_cleaning; do
     if [ ! -x "$bin/$program" ]; then
         echo "run-all.sh: $bin/$program is missing: build $build first" >&2
         exit 1
@@ -124,6 +124,9 @@ echo
 "$bin/bench_import" "${flags[@]}" || status=1
 echo
 "$bin/bench_pageturn" "${flags[@]}" "${files[0]}" || status=1
+echo
+# Page turns to the first frame, on a book of its own with pages of 2 KB to 2 MB.
+"$bin/bench_pageframe" "${flags[@]}" || status=1
 echo
 "$bin/bench_scriptturn" "${flags[@]}" "${files[0]}" || status=1
 echo
