@@ -311,7 +311,9 @@ bool benchFile(const QString &path, const Options &options)
 
         cat.add(Bench::runProcess({"cat", file}, true).time);
 
-        const Bench::ProcessResult toc = Bench::runProcess({options.tool, "toc", file}, true);
+        // Its note of the heading rule it picked, on standard error, is not a figure.
+        const Bench::ProcessResult toc =
+            Bench::runProcess({options.tool, "toc", file}, true, {}, true);
         toolExit = toc.exitCode;
         tool.add(toc.time);
 

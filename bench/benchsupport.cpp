@@ -414,6 +414,7 @@ int peakMemoryMain(int argc, char *argv[])
     if (pid == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
         dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
         execvp(argv[2], argv + 2);
         _exit(127);
     }

@@ -103,9 +103,9 @@ ProcessResult runProcess(const QList<QByteArray> &argv, bool discardOutput,
                          const QList<QByteArray> &extraEnv = {}, bool discardErrors = false);
 
 // The peak resident memory of a program on its own: `PROGRAM --peak-memory-of CMD ARGS...`
-// runs CMD with its output thrown away and prints "peak KiB exitcode". Call it first thing in
-// main, before anything is allocated: CMD is forked from this small process, whose own size
-// stays below CMD's peak. Returns -1 when the arguments ask for something else.
+// runs CMD with its output and errors thrown away and prints "peak KiB exitcode". Call it first
+// thing in main, before anything is allocated: CMD is forked from this small process, whose own
+// size stays below CMD's peak. Returns -1 when the arguments ask for something else.
 int peakMemoryMain(int argc, char *argv[]);
 // Runs CMD through `self --peak-memory-of`; the peak in KiB, or -1.
 qint64 peakMemoryOf(const QByteArray &self, const QList<QByteArray> &command);
