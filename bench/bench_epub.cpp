@@ -44,8 +44,11 @@ QString validate(const QString &epub)
         jar = QStringLiteral("/usr/share/java/epubcheck.jar");
     const QString java = QStandardPaths::findExecutable(QStringLiteral("java"));
     QList<QByteArray> argv;
+    // EPUBCheck follows the reading order by recursion, one call per document: a book of
+    // 20,000 chapters overflows Java's default stack, and the check then reports no errors
+    // without having finished. Given a stack to match, it goes through.
     if (jar.endsWith(QLatin1String(".jar")) && !java.isEmpty())
-        argv = {QFile::encodeName(java), "-jar", QFile::encodeName(jar)};
+        argv = {QFile::encodeName(java), "-Xss512m", "-jar", QFile::encodeName(jar)};
     else if (!command.isEmpty())
         argv = {QFile::encodeName(command)};
     else
