@@ -489,6 +489,11 @@ struct TextContent::PreparedText {
     std::mutex mutex;
     std::condition_variable finished;
 
+    PreparedText(const QString &t, std::shared_ptr<const TextCleaner> c, TextScript::Script s)
+        : text(t), cleaner(std::move(c)), script(s)
+    {
+    }
+
     bool isFor(const QString &t, const TextCleaner *c, TextScript::Script s) const
     {
         return script == s && cleaner.get() == c && text == t;
@@ -549,10 +554,7 @@ void TextContent::prepareText(const QString &text)
     if (m_prepared && m_prepared->isFor(text, m_cleaner.get(), m_script))
         return;
     _dropPrepared();
-    auto prepared = std::make_shared<PreparedText>();
-    prepared->text = text;
-    prepared->cleaner = m_cleaner;
-    prepared->script = m_script;
+    auto prepared = std::make_shared<PreparedText>(text, m_cleaner, m_script);
     m_prepared = prepared;
     // The page shown before, when the reader turned back, is ready.
     if (m_previous.isFor(text, m_cleaner.get(), m_script)) {
@@ -722,10 +724,7 @@ void TextContent::_showBeginning(const QString &text, int end)
     m_wholePending = false;
     refresh();
 
-    auto rest = std::make_shared<PreparedText>();
-    rest->text = text;
-    rest->cleaner = m_cleaner;
-    rest->script = m_script;
+    auto rest = std::make_shared<PreparedText>(text, m_cleaner, m_script);
     m_rest = rest;
     // The view outlives the thread (its destructor waits for it), and a call queued for a view
     // gone is dropped with it.
