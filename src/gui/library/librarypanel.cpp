@@ -125,12 +125,18 @@ void LibraryPanel::loadRows()
     if (books.isEmpty())
         return;
     const QString current = config->currentBook();
+    // The current book's row is noted as the rows are made: looking for it among thousands
+    // afterwards would compare every name once more.
+    int currentRow = -1;
     for (const auto &book : books) {
-        if (!book.second.isEmpty())
-            _appendBookRow(book.first, book.second);
+        if (book.second.isEmpty())
+            continue;
+        if (currentRow < 0 && !current.isEmpty() && book.first == current)
+            currentRow = m_bookList->count();
+        _appendBookRow(book.first, book.second);
     }
-    if (!current.isEmpty())
-        selectBook(current);
+    if (currentRow >= 0)
+        m_bookList->setCurrentRow(currentRow);
 }
 
 void LibraryPanel::selectBook(const QString &name)
