@@ -443,7 +443,6 @@ void MainWindow::_initToolbar()
         }
     }
     m_navigator->setToolBarBoxes(bar, ratio, find);
-    fitToolbar(bar, minimumWidth());
 }
 
 void MainWindow::_initStatusbar()
@@ -495,6 +494,10 @@ void MainWindow::editShortcuts()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_toolbar && event->type() == QEvent::Show && !m_toolbarFitted) {
+        m_toolbarFitted = true;
+        fitToolbar(m_toolbar, minimumWidth());
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Escape) {

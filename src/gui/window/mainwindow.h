@@ -73,6 +73,9 @@ private:
 
     CommandRegistry *m_commands = nullptr;
     QToolBar *m_toolbar = nullptr;
+    // The bar is fitted to the window's smallest width when it is first shown: hidden, as it
+    // starts by default, it costs nothing at start.
+    bool m_toolbarFitted = false;
     QDockWidget *m_libraryPanel = nullptr;
     TextContent *m_textView = nullptr;
     ShownBook *m_shown = nullptr;
