@@ -327,21 +327,17 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // The reader opened the book each time: it is the current book and in the history.
-    ReaderConfig *config = ReaderConfig::Instance();
-    bool opened = config->currentBook() == bookName;
-    int openings = 0;
-    for (const QString &key : config->allKeys(ConfigKeys::HistoryGroup))
-        openings += config->readingHistoryItem(key) == bookName ? 1 : 0;
-    opened = opened && openings > 0;
-    // Each start adds an opening to the history.
+    // Each start adds an opening of the book to its profile's history (the light profile's was
+    // emptied before the runs) and leaves it the current book.
+    const QString lightConfig =
+        QFileInfo(QFileInfo(ReaderConfig::Instance()->fileName()).absolutePath()).absolutePath();
+    const bool lightOpened = ::openings(lightConfig, bookName) > 0;
     const bool heavyOpened = ::openings(heavyConfig, smallName) > heavyOpeningsBefore;
     const bool onlyBookOpened = ::openings(onlyBookConfig, smallName) > 0;
+    const auto yesNo = [](bool yes) { return yes ? QStringLiteral("yes") : QStringLiteral("NO"); };
     Bench::print(QStringLiteral("  the reader opened the book: %1; in the heavy profile: %2; with "
                                 "only the book: %3")
-                     .arg(opened ? QStringLiteral("yes") : QStringLiteral("NO"),
-                          heavyOpened ? QStringLiteral("yes") : QStringLiteral("NO"),
-                          onlyBookOpened ? QStringLiteral("yes") : QStringLiteral("NO")));
-    opened = opened && heavyOpened && onlyBookOpened;
+                     .arg(yesNo(lightOpened), yesNo(heavyOpened), yesNo(onlyBookOpened)));
+    const bool opened = lightOpened && heavyOpened && onlyBookOpened;
     return opened ? 0 : 1;
 }
