@@ -105,8 +105,7 @@ private:
     // check the narrower ones on the same machine.
     static bool _pagingWideScan;
     // Paging scans a large book on this many threads (one per processor core this process may
-    // run on, at most four),
-    // in parts of at least _pagingMinPartBytes; tests cut small files.
+    // run on, at most four), in parts of at least _pagingMinPartBytes; tests cut small files.
     static int _pagingThreads;
     static qint64 _pagingMinPartBytes;
     // Books paged in this process so far, for tests.

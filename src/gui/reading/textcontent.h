@@ -109,8 +109,8 @@ signals:
     // for the line that holds `offset` (in the page as written) in the page's context menu.
     void headingCorrectionAsked(int offset, bool makeHeading);
     // The page was laid out anew for its look (column, typesetting, cleaning rules), or a long
-    // page shown whole after its beginning; the view
-    // kept the line at the top as well as it could. What scrolled meanwhile was the view's doing.
+    // page shown whole after its beginning; the view kept the line at the top as well as it
+    // could. What scrolled meanwhile was the view's doing.
     void pageRelaidOut();
 
 public slots:
