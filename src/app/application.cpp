@@ -51,11 +51,8 @@ Application::Application(int &argc, char **argv) : DApplication(argc, argv)
     // (DTK says when it finds no translation for the locale) goes to the log too, not the
     // terminal.
     setMessageLogging();
-    // A page turn and the first window do not wait for the settings file to be written. The
-    // program's main switches it on before it reads the settings on a thread of its own while
-    // this object is made: then it is only looked at here.
-    if (!ReaderConfig::Instance()->writesDeferred())
-        ReaderConfig::Instance()->setWritesDeferred(true);
+    // A page turn and the first window do not wait for the settings file to be written.
+    ReaderConfig::Instance()->setWritesDeferred(true);
     setApplicationVersion(QStringLiteral(QB_VERSION));
     // Lets the desktop match the window to its launcher and icon.
     setDesktopFileName(QStringLiteral(QB_APP_ID));

@@ -106,6 +106,10 @@ bool ReaderConfig::flush() const
 
 void ReaderConfig::setWritesDeferred(bool deferred)
 {
+    // Turned on again (the program's main turns it on first, while a thread of its own reads
+    // the settings), it changes nothing.
+    if (deferred && m_deferWrites)
+        return;
     m_deferWrites = deferred;
     if (!deferred)
         commit();
