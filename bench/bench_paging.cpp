@@ -81,14 +81,6 @@ ChildFigures pageInChild(const QString &path)
     return figures;
 }
 
-// The cores this process may run on, which the paging's thread count follows.
-int usableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
-}
-
 // CPU time of every thread of this process: the paging's helper threads count too.
 double processCpuMs()
 {
@@ -338,7 +330,7 @@ bool benchFile(const QString &path, const Options &options)
     Bench::print(QStringLiteral("  in-process paging: %1 thread(s) (%2 usable core(s)), %3 part(s),"
                                 " %4 KiB a step")
                      .arg(layout.threads)
-                     .arg(usableCores())
+                     .arg(layout.cores)
                      .arg(layout.parts)
                      .arg(layout.blockSize / 1024));
     Bench::print(

@@ -418,6 +418,7 @@ bool BookBrowser::_takePreparedPaging(const QString &fileName, HeadingRule rule,
 BookBrowser::PagingLayout BookBrowser::pagingLayout(qint64 bytes)
 {
     PagingLayout layout;
+    layout.cores = usableCores();
     layout.parts = HeadingScanner::partCount(bytes, _pagingThreads, _pagingMinPartBytes);
     layout.threads = qMin(_pagingThreads, layout.parts);
     layout.blockSize = HeadingScanner::stepBytes(_pagingBlockSize);

@@ -54,6 +54,7 @@ public:
     // How a book of `bytes` bytes (not UTF-16) is paged: on how many threads, cut into how many
     // parts, read how many bytes a step. For benchmarks that read a file the way paging does.
     struct PagingLayout {
+        int cores = 1; // that this process may run on, which the thread count follows
         int threads = 1;
         int parts = 1;
         qint64 blockSize = 0;
